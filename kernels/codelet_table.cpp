@@ -15,12 +15,12 @@ namespace zelk::fft::sve256 {
 namespace {
 constexpr bool generatedSizesMatch() {
     const auto& sizes = blockCodeletSizes<Element>;
-    if (std::size(generatedBlockSizes) > sizes.size()) return false;
-    for (size_t i = 0; i < std::size(generatedBlockSizes); ++i)
+    if (std::size(generatedBlockSizes) != sizes.size()) return false;
+    for (size_t i = 0; i < sizes.size(); ++i)
         if (generatedBlockSizes[i] != sizes[i]) return false;
     return true;
 }
-static_assert(generatedSizesMatch(), "block kernels must follow blockCodeletSizes row by row");
+static_assert(generatedSizesMatch(), "the generated rows must follow blockCodeletSizes");
 }  // namespace
 
 const CodeletTable<Element> codeletTable = {

@@ -86,4 +86,7 @@ ZK_INLINE void blockLoopOoplace(int64_t count, int64_t inDist, int64_t outDist, 
         reinterpret_cast<KernelPtr>(&blockDft##N##InplaceScaleFwd),                         \
         reinterpret_cast<KernelPtr>(&blockDft##N##OoplaceScaleFwd),
 
+// A row whose kernels this build does not have yet.
+#define ZELK_BLOCK_EMPTY_ROW nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+
 }  // namespace zelk::fft::sve256

@@ -8,6 +8,10 @@ complex multiply-adds it is meant to take; only then is its C++ body written.
     generate.py            write the generated sources under kernels/block/gen/
     generate.py --check    regenerate in memory and fail on any difference
     generate.py --counts   print the multiply-add table
+
+While a description is being written, `--module NAME --out DIR` checks and writes only
+the sizes of kernels/gen/sizes/NAME.py (and the small sizes they are tabled after) into a
+scratch tree DIR that mirrors the repository layout.
 """
 import argparse
 import os
@@ -110,13 +114,14 @@ def render_constants(tables, bits):
 def render_table(bits):
     ns = described(bits)
     lines = [HEADER]
-    lines.append('// Sizes with block kernels in this build, and the rows of blockCodeletTable.\n')
+    lines.append('// The block sizes of this build and the rows of blockCodeletTable.\n')
     for n in ns:
         lines.append('ZELK_DECLARE_BLOCK_KERNELS(%d)\n' % n)
-    lines.append('inline constexpr int32_t generatedBlockSizes[] = {%s};\n' % ', '.join(map(str, ns)))
+    lines.append('inline constexpr int32_t generatedBlockSizes[] = {%s};\n'
+                 % ', '.join(map(str, BLOCK_SIZES[bits])))
     lines.append('#define ZELK_BLOCK_TABLE_ROWS \\\n')
-    for n in ns:
-        lines.append('    ZELK_BLOCK_ROW(%d) \\\n' % n)
+    for n in BLOCK_SIZES[bits]:
+        lines.append('    %s \\\n' % ('ZELK_BLOCK_ROW(%d)' % n if n in ns else 'ZELK_BLOCK_EMPTY_ROW'))
     lines.append('\n')
     return ''.join(lines)
 
@@ -144,7 +149,10 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--check', action='store_true')
     ap.add_argument('--counts', action='store_true')
+    ap.add_argument('--module', action='append', help='load only these description modules')
+    ap.add_argument('--out', help='write into this scratch tree instead of the repository')
     args = ap.parse_args()
+    sizes.load(args.module)
     files, counts = render_all()
     if args.counts:
         print('size  fp16  fp32  fp64   (complex multiply-adds per transform; expected in brackets)')
@@ -159,11 +167,12 @@ def main():
                     row += '   -    '
             print(row)
         return 0
-    out_dir = os.path.join(ROOT, OUT_DIR)
+    root = args.out or ROOT
+    out_dir = os.path.join(root, OUT_DIR)
     if args.check:
         bad = []
         for path, text in files.items():
-            full = os.path.join(ROOT, path)
+            full = os.path.join(root, path)
             if not os.path.exists(full) or open(full).read() != text:
                 bad.append(path)
         existing = {os.path.join(OUT_DIR, f) for f in os.listdir(out_dir)} if os.path.isdir(out_dir) else set()
@@ -178,7 +187,7 @@ def main():
         if os.path.join(OUT_DIR, f) not in files:
             os.remove(os.path.join(out_dir, f))
     for path, text in files.items():
-        full = os.path.join(ROOT, path)
+        full = os.path.join(root, path)
         if not os.path.exists(full) or open(full).read() != text:
             with open(full, 'w') as fh:
                 fh.write(text)

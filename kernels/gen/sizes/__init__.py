@@ -11,12 +11,16 @@ DESCRIPTIONS = {}
 EXPECTED_MULTADDS = {}
 SOURCES = {}
 
-for _info in pkgutil.iter_modules(__path__):
-    _mod = importlib.import_module(__name__ + '.' + _info.name)
-    for _name in dir(_mod):
-        if _name.startswith('size_'):
-            _n = int(_name[5:])
-            assert _n not in DESCRIPTIONS, 'size %d described twice' % _n
-            DESCRIPTIONS[_n] = getattr(_mod, _name)
-            SOURCES[_n] = 'kernels/gen/sizes/%s.py' % _info.name
-    EXPECTED_MULTADDS.update(getattr(_mod, 'EXPECTED_MULTADDS', {}))
+
+def load(modules=None):
+    """Register the descriptions of the given modules (all modules by default)."""
+    names = modules or [info.name for info in pkgutil.iter_modules(__path__)]
+    for name in names:
+        mod = importlib.import_module(__name__ + '.' + name)
+        for attr in dir(mod):
+            if attr.startswith('size_'):
+                n = int(attr[5:])
+                assert n not in DESCRIPTIONS, 'size %d described twice' % n
+                DESCRIPTIONS[n] = getattr(mod, attr)
+                SOURCES[n] = 'kernels/gen/sizes/%s.py' % name
+        EXPECTED_MULTADDS.update(getattr(mod, 'EXPECTED_MULTADDS', {}))
