@@ -59,9 +59,36 @@ alignas(16) const double unitRootPool[51][2] = {
 };
 
 // Twiddle vectors: lane j of an entry holds w_M^(e_j); unused lanes are zero.
-alignas(32) const double blockTwidVectors[2][4] = {
+alignas(32) const double blockTwidVectors[29][4] = {
     {0x1.0000000000000p+0, 0x0p+0, 0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bcdp-1},  // w8^(0, 1)
     {0x0p+0, 0x1.0000000000000p+0, -0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bcdp-1},  // w8^(2, 3)
+    {0x1.0000000000000p+0, 0x0p+0, 0x1.d906bcf328d46p-1, 0x1.87de2a6aea963p-2},  // w16^(0, 1)
+    {0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bcdp-1, 0x1.87de2a6aea963p-2, 0x1.d906bcf328d46p-1},  // w16^(2, 3)
+    {0x1.0000000000000p+0, 0x0p+0, 0x1.e6f0e134454ffp-1, 0x1.3c6ef372fe950p-2},  // w20^(0, 1)
+    {0x1.9e3779b97f4a8p-1, 0x1.2cf2304755a5ep-1, 0x1.2cf2304755a5ep-1, 0x1.9e3779b97f4a8p-1},  // w20^(2, 3)
+    {0x1.3c6ef372fe950p-2, 0x1.e6f0e134454ffp-1, 0x0p+0, 0x1.0000000000000p+0},  // w20^(4, 5)
+    {-0x1.3c6ef372fe950p-2, 0x1.e6f0e134454ffp-1, -0x1.2cf2304755a5ep-1, 0x1.9e3779b97f4a8p-1},  // w20^(6, 7)
+    {-0x1.9e3779b97f4a8p-1, 0x1.2cf2304755a5ep-1, -0x1.e6f0e134454ffp-1, 0x1.3c6ef372fe950p-2},  // w20^(8, 9)
+    {0x1.e940d6bb98cc5p-1, 0x1.2dd44ce9afba7p-2, 0x1.a708c4c4bfa74p-1, 0x1.206b7c9520cedp-1},  // w21^(1, 2)
+    {0x1.a708c4c4bfa74p-1, 0x1.206b7c9520cedp-1, 0x1.761bf51e29c90p-2, 0x1.dc9b7be64378ep-1},  // w21^(2, 4)
+    {0x1.3f3a0e28bedd1p-1, 0x1.904c37505de4bp-1, -0x1.c7b90e3024582p-3, 0x1.f329c0558e969p-1},  // w21^(3, 6)
+    {0x1.761bf51e29c90p-2, 0x1.dc9b7be64378ep-1, -0x1.7752932f8fb65p-1, 0x1.5c3f99e0b6b95p-1},  // w21^(4, 8)
+    {0x1.32182ebfb0fe9p-4, 0x1.fe917f00ae2cdp-1, -0x1.fa4808b7d3c19p-1, 0x1.313d12579650cp-3},  // w21^(5, 10)
+    {-0x1.c7b90e3024582p-3, 0x1.f329c0558e969p-1, -0x1.cd4bca9cb5c71p-1, -0x1.bc4c04d71abc1p-2},  // w21^(6, 12)
+    {0x1.0000000000000p+0, 0x0p+0, 0x1.ee8dd4748bf15p-1, 0x1.0907dc1930690p-2},  // w24^(0, 1)
+    {0x1.bb67ae8584caap-1, 0x1.0000000000000p-1, 0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bcdp-1},  // w24^(2, 3)
+    {0x1.0000000000000p-1, 0x1.bb67ae8584caap-1, 0x1.0907dc1930690p-2, 0x1.ee8dd4748bf15p-1},  // w24^(4, 5)
+    {0x0p+0, 0x1.0000000000000p+0, -0x1.0907dc1930690p-2, 0x1.ee8dd4748bf15p-1},  // w24^(6, 7)
+    {-0x1.0000000000000p-1, 0x1.bb67ae8584caap-1, -0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bcdp-1},  // w24^(8, 9)
+    {-0x1.bb67ae8584caap-1, 0x1.0000000000000p-1, -0x1.ee8dd4748bf15p-1, 0x1.0907dc1930690p-2},  // w24^(10, 11)
+    {0x1.efea21d101ee0p-1, 0x1.fd511fa1c0796p-3, 0x1.c0ab44e81c059p-1, 0x1.ed50d5cbfa951p-2},  // w25^(1, 2)
+    {0x1.c0ab44e81c059p-1, 0x1.ed50d5cbfa951p-2, 0x1.1257e3c182b51p-1, 0x1.b04bbff642e86p-1},  // w25^(2, 4)
+    {0x1.753b603d2b816p-1, 0x1.5e7cf55112014p-1, 0x1.0130a1be09379p-4, 0x1.fefd5bfe443fep-1},  // w25^(3, 6)
+    {0x1.1257e3c182b51p-1, 0x1.b04bbff642e86p-1, -0x1.b3ff7c925819cp-2, 0x1.cf457dcdc158cp-1},  // w25^(4, 8)
+    {0x1.753b603d2b816p-1, 0x1.5e7cf55112014p-1, 0x1.1257e3c182b51p-1, 0x1.b04bbff642e86p-1},  // w25^(3, 4)
+    {0x1.0130a1be09379p-4, 0x1.fefd5bfe443fep-1, -0x1.b3ff7c925819cp-2, 0x1.cf457dcdc158cp-1},  // w25^(6, 8)
+    {-0x1.465c6feb501bcp-1, 0x1.8a80b635b6beap-1, -0x1.fbf675480d903p-1, 0x1.00aeb5da15be0p-3},  // w25^(9, 12)
+    {-0x1.fbf675480d903p-1, 0x1.00aeb5da15be0p-3, -0x1.465c6feb501bcp-1, -0x1.8a80b635b6beap-1},  // w25^(12, 16)
 };
 
 }  // namespace zelk::fft::sve256

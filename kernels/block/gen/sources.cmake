@@ -2,10 +2,13 @@
 # Generated block-kernel sources per element width.
 set(ZELK_GENERATED_BLOCK_SOURCES_16
     kernels/block/gen/block_fp16_1_12.cpp
+    kernels/block/gen/block_fp16_13_25.cpp
     kernels/block/gen/constants_fp16.cpp)
 set(ZELK_GENERATED_BLOCK_SOURCES_32
     kernels/block/gen/block_fp32_1_12.cpp
+    kernels/block/gen/block_fp32_13_25.cpp
     kernels/block/gen/constants_fp32.cpp)
 set(ZELK_GENERATED_BLOCK_SOURCES_64
     kernels/block/gen/block_fp64_1_12.cpp
+    kernels/block/gen/block_fp64_13_25.cpp
     kernels/block/gen/constants_fp64.cpp)
