@@ -34,6 +34,7 @@ struct KernelConstants {
 };
 extern const Element unitRootPool[KernelConstants<Element>::poolEntries][KernelConstants<Element>::perEntry];
 extern const Element blockTwidVectors[][KernelConstants<Element>::perVector];
+extern const int blockTwidVectorCount;
 
 template <class T>
 struct Ops;

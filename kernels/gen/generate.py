@@ -107,7 +107,9 @@ def render_constants(tables, bits):
         lines.append('    {%s},  // w%d^(%s)\n' % (', '.join(vals), m, ', '.join(map(str, exps))))
     if not tables.twids:
         lines.append('    {},\n')
-    lines.append('};\n\n}  // namespace zelk::fft::sve256\n')
+    lines.append('};\n')
+    lines.append('const int blockTwidVectorCount = %d;\n' % len(tables.twids))
+    lines.append('\n}  // namespace zelk::fft::sve256\n')
     return ''.join(lines)
 
 

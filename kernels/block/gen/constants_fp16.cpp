@@ -78,5 +78,6 @@ alignas(32) const _Float16 blockTwidVectors[17][16] = {
     {_Float16(0x1.7540000000000p-1), _Float16(0x1.5e80000000000p-1), _Float16(0x1.0140000000000p-4), _Float16(0x1.ff00000000000p-1), _Float16(-0x1.4640000000000p-1), _Float16(0x1.8a80000000000p-1), _Float16(-0x1.fc00000000000p-1), _Float16(0x1.00c0000000000p-3), _Float16(0x0p+0), _Float16(0x0p+0), _Float16(0x0p+0), _Float16(0x0p+0), _Float16(0x0p+0), _Float16(0x0p+0), _Float16(0x0p+0), _Float16(0x0p+0)},  // w25^(3, 6, 9, 12)
     {_Float16(0x1.1240000000000p-1), _Float16(0x1.b040000000000p-1), _Float16(-0x1.b400000000000p-2), _Float16(0x1.cf40000000000p-1), _Float16(-0x1.fc00000000000p-1), _Float16(0x1.00c0000000000p-3), _Float16(-0x1.4640000000000p-1), _Float16(-0x1.8a80000000000p-1), _Float16(0x0p+0), _Float16(0x0p+0), _Float16(0x0p+0), _Float16(0x0p+0), _Float16(0x0p+0), _Float16(0x0p+0), _Float16(0x0p+0), _Float16(0x0p+0)},  // w25^(4, 8, 12, 16)
 };
+const int blockTwidVectorCount = 17;
 
 }  // namespace zelk::fft::sve256

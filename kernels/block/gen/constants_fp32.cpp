@@ -78,5 +78,6 @@ alignas(32) const float blockTwidVectors[17][8] = {
     {0x1.753b600000000p-1f, 0x1.5e7cf60000000p-1f, 0x1.0130a20000000p-4f, 0x1.fefd5c0000000p-1f, -0x1.465c700000000p-1f, 0x1.8a80b60000000p-1f, -0x1.fbf6760000000p-1f, 0x1.00aeb60000000p-3f},  // w25^(3, 6, 9, 12)
     {0x1.1257e40000000p-1f, 0x1.b04bc00000000p-1f, -0x1.b3ff7c0000000p-2f, 0x1.cf457e0000000p-1f, -0x1.fbf6760000000p-1f, 0x1.00aeb60000000p-3f, -0x1.465c700000000p-1f, -0x1.8a80b60000000p-1f},  // w25^(4, 8, 12, 16)
 };
+const int blockTwidVectorCount = 17;
 
 }  // namespace zelk::fft::sve256

@@ -90,5 +90,6 @@ alignas(32) const double blockTwidVectors[29][4] = {
     {-0x1.465c6feb501bcp-1, 0x1.8a80b635b6beap-1, -0x1.fbf675480d903p-1, 0x1.00aeb5da15be0p-3},  // w25^(9, 12)
     {-0x1.fbf675480d903p-1, 0x1.00aeb5da15be0p-3, -0x1.465c6feb501bcp-1, -0x1.8a80b635b6beap-1},  // w25^(12, 16)
 };
+const int blockTwidVectorCount = 29;
 
 }  // namespace zelk::fft::sve256
