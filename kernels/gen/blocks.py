@@ -286,8 +286,11 @@ def transpose4(k, v):
 
 
 def transpose2(k, a, b):
-    """2 x 2 transpose of two 2-wide blocks."""
-    return k.zip1(a, b), k.zip2(a, b)
+    """2 x 2 transpose of two vectors of two complex values: [a0, b0] and [a1, b1] by one
+    lane shift and two selects."""
+    assert k.L == 2
+    t = k.ext(a, b, 1)                            # [a1, b0]
+    return k.sel(1, a, t), k.sel(1, t, b)
 
 
 def pack_pair(k, p, q):

@@ -3,12 +3,23 @@
 set(ZELK_GENERATED_BLOCK_SOURCES_16
     kernels/block/gen/block_fp16_1_12.cpp
     kernels/block/gen/block_fp16_13_25.cpp
+    kernels/block/gen/block_fp16_27_40.cpp
+    kernels/block/gen/block_fp16_45_54.cpp
+    kernels/block/gen/block_fp16_60_64.cpp
+    kernels/block/gen/block_fp16_72_90.cpp
+    kernels/block/gen/block_fp16_96_128.cpp
     kernels/block/gen/constants_fp16.cpp)
 set(ZELK_GENERATED_BLOCK_SOURCES_32
     kernels/block/gen/block_fp32_1_12.cpp
     kernels/block/gen/block_fp32_13_25.cpp
+    kernels/block/gen/block_fp32_27_40.cpp
+    kernels/block/gen/block_fp32_45_54.cpp
+    kernels/block/gen/block_fp32_60_64.cpp
     kernels/block/gen/constants_fp32.cpp)
 set(ZELK_GENERATED_BLOCK_SOURCES_64
     kernels/block/gen/block_fp64_1_12.cpp
     kernels/block/gen/block_fp64_13_25.cpp
+    kernels/block/gen/block_fp64_27_40.cpp
+    kernels/block/gen/block_fp64_45_54.cpp
+    kernels/block/gen/block_fp64_60_64.cpp
     kernels/block/gen/constants_fp64.cpp)
