@@ -1,0 +1,236 @@
+// The complex and real factories: construction from the host configuration, the queries,
+// roundings and twiddle sizes, and the twiddle cache under its reader-writer lock.
+#include "factory/factories.h"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <new>
+
+#include "factory/planning.h"
+
+namespace zelk::fft::sve256 {
+namespace {
+
+constexpr int64_t int64Max = std::numeric_limits<int64_t>::max();
+
+template <class T>
+using Family = typename TwiddleCache<T>::Family;
+
+int32_t cacheSizeKiB(const Configuration& config, Parameter parameter, int level) {
+    const int configured = config.get(parameter);
+    return configured > 0 ? configured : detectDataCache(level).sizeKiB;
+}
+
+// Complex data is contiguous in the last dimension when its strides are the default (0)
+// or one complex value (2); a last length of 1 counts only at rank 1.
+bool lastContiguous(uint64_t rank, const FftDim* dims, bool outOfPlace) {
+    const FftDim& last = dims[rank - 1];
+    const auto unit = [](int64_t stride) { return stride == 0 || stride == 2; };
+    return (rank == 1 || last.n >= 2) && unit(last.inStride) &&
+           (!outOfPlace || unit(last.outStride));
+}
+
+// The real last dimension is factored at half length when it is even and above E.
+template <class T>
+int realFactorMode(const FftDim& last) {
+    return last.n % 2 == 0 && last.n > elementsPerVector<T> ? realHalfLast : contiguousLast;
+}
+
+// Query answer shared by both factories: the records, then a cache lookup or the size.
+template <class T>
+int64_t answerQuery(FftSeqFactoryCC<T>& cacheOwner, Family<T> family, uint64_t rank,
+                    const FftDim* dims, int factorMode, bool contiguous, int flags,
+                    FactorList& list, TwiddleBuffer<T>& cached) {
+    buildFactorList<T>(rank, dims, factorMode, &list);
+    if (flags & useTwiddleCache) {
+        cacheOwner.lookupTwiddleCache(family, rank, dims, contiguous, cached);
+        if (cached) return 0;
+    }
+    return twiddleSize<T>(rank, dims, factorMode, list.data());
+}
+
+// Sets n to next (a length >= n, or -1 when there is none to move to); true when n changed.
+bool raise(int64_t& n, int64_t next) {
+    if (next < 0 || next == n) return false;
+    n = next;
+    return true;
+}
+
+// Rounds every dimension but the last to the next strided split length.
+template <class T>
+bool roundOuterDims(uint64_t rank, FftDim* dims) {
+    bool changed = false;
+    for (uint64_t i = 0; i + 1 < rank; ++i)
+        changed |= raise(dims[i].n, nextStridedLength<T>(dims[i].n));
+    return changed;
+}
+
+// Twice the next contiguous split length of half the even length n, or -1.
+template <class T>
+int64_t nextRealLength(int64_t n) {
+    const int64_t h = nextContiguousLength<T>(n / 2);
+    return h < 0 || h > int64Max / 2 ? -1 : 2 * h;
+}
+
+}  // namespace
+
+template <class T>
+bool TwiddleCache<T>::matches(Family f, uint64_t r, const FftDim* dims, bool c) const {
+    if (r != rank || c != contiguous || f != family) return false;
+    for (uint64_t i = 0; i < r; ++i)
+        if (lengths[i] != dims[i].n) return false;
+    return true;
+}
+
+template <class T>
+std::string factoryName(const char* family) {
+    return std::string("FftSeqFactory") + family + "<float" + std::to_string(Precision<T>::bits) +
+           "_t>(" + toString(Architecture::Sve256) + ")";
+}
+
+// ---- FftSeqFactoryCC ----
+
+template <class T>
+FftSeqFactoryCC<T>::FftSeqFactoryCC(const Configuration& config)
+    : l1CacheSize(cacheSizeKiB(config, Parameter::L1DataCacheKiB, 1)),
+      l2CacheSize(cacheSizeKiB(config, Parameter::L2DataCacheKiB, 2)),
+      conflictModulus(detectDataCache(3).sets) {}
+
+template <class T>
+int64_t FftSeqFactoryCC<T>::query(uint64_t rank, const FftDim* dims, bool outOfPlace, int flags,
+                                  FactorList& list, TwiddleBuffer<T>& cached) {
+    if (rank == 0) return 0;
+    const bool contiguous = lastContiguous(rank, dims, outOfPlace);
+    return answerQuery<T>(*this, Family::Complex, rank, dims,
+                          contiguous ? contiguousLast : allStrided, contiguous, flags, list,
+                          cached);
+}
+
+template <class T>
+bool FftSeqFactoryCC<T>::roundUp(uint64_t rank, FftDim* dims, bool outOfPlace) const {
+    if (rank == 0) return false;
+    const bool changed = roundOuterDims<T>(rank, dims);
+    int64_t& n = dims[rank - 1].n;
+    const int64_t next = lastContiguous(rank, dims, outOfPlace) ? nextContiguousLength<T>(n)
+                                                                : nextStridedLength<T>(n);
+    return raise(n, next) || changed;
+}
+
+template <class T>
+int64_t FftSeqFactoryCC<T>::twiddleSizeFor(uint64_t rank, const FftDim* dims,
+                                           const int32_t* factors, bool outOfPlace) const {
+    if (rank == 0) return 0;
+    const int mode = lastContiguous(rank, dims, outOfPlace) ? contiguousLast : allStrided;
+    return twiddleSize<T>(rank, dims, mode, factors);
+}
+
+template <class T>
+typename FftSeqFactoryCC<T>::Lock FftSeqFactoryCC<T>::lockTwiddleCache(uint64_t rank,
+                                                                       const FftDim* dims,
+                                                                       bool contiguous,
+                                                                       TwiddleBuffer<T>& buffer) {
+    return lockTwiddleCache(Family::Complex, rank, dims, contiguous, buffer);
+}
+
+template <class T>
+void FftSeqFactoryCC<T>::lookupTwiddleCache(Family family, uint64_t rank, const FftDim* dims,
+                                            bool contiguous, TwiddleBuffer<T>& out) {
+    std::shared_lock lock(cacheMutex);
+    if (cache.matches(family, rank, dims, contiguous)) out = cache.buffer;
+}
+
+template <class T>
+typename FftSeqFactoryCC<T>::Lock FftSeqFactoryCC<T>::lockTwiddleCache(Family family, uint64_t rank,
+                                                                       const FftDim* dims,
+                                                                       bool contiguous,
+                                                                       TwiddleBuffer<T>& buffer) {
+    Lock lock(cacheMutex);
+    if (cache.matches(family, rank, dims, contiguous)) {
+        buffer = cache.buffer;
+        lock.unlock();
+        return lock;
+    }
+    cache.buffer = buffer;
+    cache.contiguous = contiguous;
+    cache.family = family;
+    if (rank != cache.rank) {
+        // A failed allocation (or a rank whose byte count overflows) empties the cache; the
+        // caller still holds the exclusive side and builds with its own buffer.
+        int64_t* lengths = rank <= std::numeric_limits<size_t>::max() / sizeof(int64_t)
+                               ? new (std::nothrow) int64_t[rank]
+                               : nullptr;
+        if (!lengths) {
+            cache.buffer.reset();
+            cache.lengths.reset();
+            cache.rank = 0;
+            return lock;
+        }
+        cache.lengths.reset(lengths);
+        cache.rank = rank;
+    }
+    for (uint64_t i = 0; i < rank; ++i) cache.lengths[i] = dims[i].n;
+    return lock;
+}
+
+// ---- FftSeqFactoryRC ----
+
+template <class T>
+FftSeqFactoryRC<T>::FftSeqFactoryRC(const Configuration& config)
+    : innerFactory(new FftSeqFactoryCC<T>(config)) {}
+
+template <class T>
+int64_t FftSeqFactoryRC<T>::query(uint64_t rank, const FftDim* dims, bool outOfPlace, int flags,
+                                  FactorList& list, TwiddleBuffer<T>& cached) {
+    if (rank == 0) return 0;
+    // Real data must be unit-stride in the last dimension, and out of place the half
+    // spectrum must be contiguous complex values.
+    const FftDim& last = dims[rank - 1];
+    const bool supported = !(rank > 1 && last.n < 2) &&
+                           (last.inStride == 0 || last.inStride == 1) &&
+                           (!outOfPlace || last.outStride == 0 || last.outStride == 2);
+    if (!supported) {
+        list.push_back(0);
+        return 0;
+    }
+    return answerQuery<T>(*innerFactory, Family<T>::Real, rank, dims, realFactorMode<T>(last), true,
+                          flags, list, cached);
+}
+
+template <class T>
+bool FftSeqFactoryRC<T>::roundUp(uint64_t rank, FftDim* dims, bool) const {
+    if (rank == 0) return false;
+    const bool changed = roundOuterDims<T>(rank, dims);
+    int64_t& n = dims[rank - 1].n;
+    constexpr int64_t E = elementsPerVector<T>;
+    int64_t next = n;
+    if (n % 2 == 0 && n > E) {
+        next = nextRealLength<T>(n);
+    } else if (!factorContiguousDim<T>(n, nullptr)) {
+        // The smallest even length above n that is factored at half length.
+        next =
+            n > int64Max - 2 ? -1 : nextRealLength<T>(std::max(n % 2 == 0 ? n + 2 : n + 1, E + 2));
+    }
+    return raise(n, next) || changed;
+}
+
+template <class T>
+int64_t FftSeqFactoryRC<T>::twiddleSizeFor(uint64_t rank, const FftDim* dims,
+                                           const int32_t* factors, bool) const {
+    return rank == 0 ? 0 : twiddleSize<T>(rank, dims, realFactorMode<T>(dims[rank - 1]), factors);
+}
+
+template <class T>
+typename FftSeqFactoryRC<T>::Lock FftSeqFactoryRC<T>::lockTwiddleCache(uint64_t rank,
+                                                                       const FftDim* dims,
+                                                                       bool contiguous,
+                                                                       TwiddleBuffer<T>& buffer) {
+    return innerFactory->lockTwiddleCache(Family<T>::Real, rank, dims, contiguous, buffer);
+}
+
+template std::string factoryName<Element>(const char*);
+template struct TwiddleCache<Element>;
+template class FftSeqFactoryCC<Element>;
+template class FftSeqFactoryRC<Element>;
+
+}  // namespace zelk::fft::sve256

@@ -1,0 +1,166 @@
+// The two factory classes of a plug-in and its exported entry points.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+
+#include "kernels/precision.h"
+#include "zelk/core.h"
+#include "zelk/fft/factory.h"
+
+namespace zelk::fft::sve256 {
+
+// "FftSeqFactoryCC<float32_t>(<architecture>)": the family ("CC" or "RC"), the width of T
+// and the host's name of the architecture.
+template <class T>
+std::string factoryName(const char* family);
+
+// What both factories share. The host interface has an in-place and an out-of-place slot for
+// each question; both forward to one function of the derived factory D that takes the
+// placement as an argument: query, roundUp and twiddleSizeFor.
+template <class T, class In, class D>
+class FftSeqFactory : public Factory<T, In, std::complex<T>> {
+   public:
+    int64_t queryInplace(uint64_t rank, const FftDim* dims, int flags, FactorList& list,
+                         TwiddleBuffer<T>& cached) final {
+        return self().query(rank, dims, false, flags, list, cached);
+    }
+    int64_t queryOoplace(uint64_t rank, const FftDim* dims, int flags, FactorList& list,
+                         TwiddleBuffer<T>& cached) final {
+        return self().query(rank, dims, true, flags, list, cached);
+    }
+    // Plans are made by the plan builders, which this library does not contain yet: every
+    // request is unsupported for now.
+    std::unique_ptr<Plan<T, fft::Placement::Inplace>> createInplace(uint64_t, const FftDim*,
+                                                                    const FftBatch*, int,
+                                                                    const int32_t*,
+                                                                    TwiddleBuffer<T>&) override {
+        return nullptr;
+    }
+    std::unique_ptr<Plan<T, fft::Placement::Ooplace>> createOoplace(uint64_t, const FftDim*,
+                                                                    const FftBatch*, int,
+                                                                    const int32_t*,
+                                                                    TwiddleBuffer<T>&) override {
+        return nullptr;
+    }
+    bool roundUpInplace(uint64_t rank, FftDim* dims) const final {
+        return self().roundUp(rank, dims, false);
+    }
+    bool roundUpOoplace(uint64_t rank, FftDim* dims) const final {
+        return self().roundUp(rank, dims, true);
+    }
+    bool alwaysTrue() const final { return true; }
+    std::string name() const final { return factoryName<T>(D::familyName); }
+    int64_t twiddleSizeInplace(uint64_t rank, const FftDim* dims,
+                               const int32_t* factors) const final {
+        return self().twiddleSizeFor(rank, dims, factors, false);
+    }
+    int64_t twiddleSizeOoplace(uint64_t rank, const FftDim* dims,
+                               const int32_t* factors) const final {
+        return self().twiddleSizeFor(rank, dims, factors, true);
+    }
+    // Complex transforms have no backward split stage; real ones have none yet.
+    std::unique_ptr<SplitC2RPlan<T>> createSplitC2R(uint64_t, const FftDim*, const FftBatch*,
+                                                    const int32_t*, TwiddleBuffer<T>&) override {
+        return nullptr;
+    }
+
+   private:
+    D& self() { return static_cast<D&>(*this); }
+    const D& self() const { return static_cast<const D&>(*this); }
+};
+
+// The one-entry twiddle cache of a complex factory. The key is the family of the requests
+// (real and complex twiddle tables differ in size and layout even for equal lengths), their
+// rank, every length and the contiguity of the last dimension.
+template <class T>
+struct TwiddleCache {
+    enum class Family : uint8_t { Complex, Real };
+
+    uint64_t rank = 0;  // 0: empty
+    std::unique_ptr<int64_t[]> lengths;
+    TwiddleBuffer<T> buffer;
+    bool contiguous = false;
+    Family family = Family::Complex;
+
+    bool matches(Family f, uint64_t r, const FftDim* dims, bool c) const;
+};
+
+template <class T>
+class alignas(64) FftSeqFactoryCC final
+    : public FftSeqFactory<T, std::complex<T>, FftSeqFactoryCC<T>> {
+   public:
+    using Lock = typename Factory<T, std::complex<T>, std::complex<T>>::Lock;
+    using Family = typename TwiddleCache<T>::Family;
+    static constexpr const char* familyName = "CC";
+
+    explicit FftSeqFactoryCC(const Configuration& config);
+
+    Lock lockTwiddleCache(uint64_t rank, const FftDim* dims, bool contiguous,
+                          TwiddleBuffer<T>& buffer) override;
+    Factory<T, std::complex<T>, std::complex<T>>* complexFactory() override { return nullptr; }
+
+    int64_t query(uint64_t rank, const FftDim* dims, bool outOfPlace, int flags, FactorList& list,
+                  TwiddleBuffer<T>& cached);
+    bool roundUp(uint64_t rank, FftDim* dims, bool outOfPlace) const;
+    int64_t twiddleSizeFor(uint64_t rank, const FftDim* dims, const int32_t* factors,
+                           bool outOfPlace) const;
+
+    // On a cache hit, out shares the cached buffer; otherwise it is left as it was.
+    void lookupTwiddleCache(Family family, uint64_t rank, const FftDim* dims, bool contiguous,
+                            TwiddleBuffer<T>& out);
+    // On a hit, buffer receives the cached buffer and the returned lock owns nothing. On a
+    // miss, buffer becomes the cache entry and the lock owns the exclusive side, to be held
+    // until the plan has written its twiddles.
+    Lock lockTwiddleCache(Family family, uint64_t rank, const FftDim* dims, bool contiguous,
+                          TwiddleBuffer<T>& buffer);
+
+    // Cache sizes in KiB for the cache-blocked plans, and the modulus of the stride-conflict
+    // tests of the builders.
+    int32_t l1CacheSize;
+    int32_t l2CacheSize;
+    int32_t conflictModulus;
+
+   private:
+    std::shared_mutex cacheMutex;
+    TwiddleCache<T> cache;
+};
+
+template <class T>
+class alignas(64) FftSeqFactoryRC final : public FftSeqFactory<T, T, FftSeqFactoryRC<T>> {
+   public:
+    using Lock = typename Factory<T, T, std::complex<T>>::Lock;
+    static constexpr const char* familyName = "RC";
+
+    explicit FftSeqFactoryRC(const Configuration& config);
+
+    Lock lockTwiddleCache(uint64_t rank, const FftDim* dims, bool contiguous,
+                          TwiddleBuffer<T>& buffer) override;
+    Factory<T, std::complex<T>, std::complex<T>>* complexFactory() override {
+        return innerFactory.get();
+    }
+
+    int64_t query(uint64_t rank, const FftDim* dims, bool outOfPlace, int flags, FactorList& list,
+                  TwiddleBuffer<T>& cached);
+    // Both placements round alike and never look at strides.
+    bool roundUp(uint64_t rank, FftDim* dims, bool outOfPlace) const;
+    int64_t twiddleSizeFor(uint64_t rank, const FftDim* dims, const int32_t* factors,
+                           bool outOfPlace) const;
+
+    // Builds the complex sub-plans of real plans and owns the twiddle cache they share.
+    std::unique_ptr<FftSeqFactoryCC<T>> innerFactory;
+};
+
+}  // namespace zelk::fft::sve256
+
+namespace zelk::fft::seq {
+
+// The plug-in's entry points, instantiated for (T, complex T, complex T) (complex factory)
+// and (T, T, complex T) (real factory) of the library's element type.
+template <class T, class In, class Out>
+std::unique_ptr<Factory<T, In, Out>> makeFactory_sve256(const Configuration& config);
+
+}  // namespace zelk::fft::seq

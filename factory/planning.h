@@ -1,0 +1,97 @@
+// Planning helpers shared by the factories, the plan builders and the tests: factor
+// records, the length factorisers with their split tables, shape rounding and twiddle sizes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+
+#include "kernels/precision.h"
+#include "zelk/fft/types.h"
+
+namespace zelk::fft::sve256 {
+
+// Factor record layout: a header word (low byte = number of factors that follow, plus
+// recordBluestein for a padded Bluestein length; 0 marks an invalid or unsupported request)
+// followed by the factors. A factor of radix16Run + c stands for c radix-16 stages.
+inline constexpr int32_t recordBluestein = 0x100;
+inline constexpr int32_t radix16Run = 16 << 16;
+
+inline constexpr int recordFactorCount(int32_t header) {
+    return header & 0xFF;
+}
+
+// How the dimensions of a shape are factored and their twiddles sized.
+enum FactorMode : int {
+    allStrided = 0,      // every dimension, the last included, is strided
+    contiguousLast = 1,  // the last dimension is contiguous complex
+    realHalfLast = 2,    // the last dimension is real, even and above E: factored at n/2
+};
+
+// A fixed split of one length: [2, middle, inner] (kind 1) or [3, outer, middle, inner]
+// (kind 2); kind 0 is no entry.
+struct SizeSplit {
+    int32_t inner;
+    int32_t middle;
+    int32_t outer;
+    uint8_t kind;
+};
+
+struct SplitEntry {
+    int64_t n;
+    SizeSplit split;
+};
+
+using SplitTable = std::unordered_map<int64_t, SizeSplit>;
+
+// Filled once at load time from this build's lists; read-only afterwards.
+extern SplitTable contiguousSplitTable;
+extern SplitTable stridedSplitTable;
+
+// This build's constant split lists, in ascending order of length.
+std::span<const SplitEntry> contiguousSplitList();
+std::span<const SplitEntry> stridedSplitList();
+
+// Refills table from list; when a length occurs twice, its first split stays.
+void fillSplitTable(std::span<const SplitEntry> list, SplitTable& table);
+void initSplitTables();
+
+// Append the record of n to list (when not null) and return its factor count, or return 0
+// and append nothing when n does not split into kernel sizes.
+template <class T>
+int factorContiguousDim(int64_t n, FactorList* list);
+template <class T>
+int factorStridedDim(int64_t n, FactorList* list);
+
+// Smallest length >= n that the factoriser splits, or -1 when none fits in int64.
+template <class T>
+int64_t nextContiguousLength(int64_t n);
+template <class T>
+int64_t nextStridedLength(int64_t n);
+
+// Padded Bluestein length of n: the smallest contiguous split length >= 2n - 1, or -1
+// when none fits in int64.
+template <class T>
+int64_t bluesteinLength(int64_t n);
+
+// Appends one record per dimension, or the single 0 when the shape is invalid (a length
+// below 1, a negative stride) or some dimension has no representable split. rank >= 1.
+template <class T>
+void buildFactorList(uint64_t rank, const FftDim* dims, int factorMode, FactorList* list);
+
+// Row-twiddle count that the last pass of radix r reserves for each of the m mod L
+// trailing values of a last pass.
+template <class T>
+int64_t pad(int64_t r);
+
+// Twiddle elements of T for the records at factors (one per dimension of dims). Always a
+// multiple of 2L; saturates below INT64_MAX for lengths whose tables could never exist.
+template <class T>
+int64_t twiddleSize(uint64_t rank, const FftDim* dims, int factorMode, const int32_t* factors);
+
+// Twiddle elements of the last dimension of a real shape of half length h with the given
+// record; with offsetOnly, where its real post-processing twiddles begin.
+template <class T>
+int64_t rcTwiddleSize(int64_t h, const int32_t* record, bool offsetOnly);
+
+}  // namespace zelk::fft::sve256

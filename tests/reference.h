@@ -1,0 +1,117 @@
+// Reference transforms and comparisons for the kernel and plan tests.
+//
+// The oracle is a direct DFT in long double (binary128 on AArch64) of the same T-rounded
+// input; results are compared normwise, ||y - ref|| <= C eps_T log2(2N) ||ref||.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "kernels/precision.h"
+
+namespace zelk::fft::testing {
+
+using Elem = sve256::Element;
+using LComplex = std::complex<long double>;
+
+// Deterministic uniform values in [-1, 1), already rounded to T.
+inline std::vector<Elem> randomValues(size_t count, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    std::vector<Elem> v(count);
+    for (auto& x : v) x = Elem(uniform(rng));
+    return v;
+}
+
+// exp(sign 2 pi i j k / n) with the exponent reduced exactly first; quarter turns exact.
+inline LComplex unitRoot(int64_t jk, int64_t n, int sign) {
+    const int64_t r = ((jk % n) + n) % n;
+    if ((4 * r) % n == 0) {
+        const LComplex quarter[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+        const LComplex w = quarter[4 * r / n];
+        return sign > 0 ? w : std::conj(w);
+    }
+    const long double pi = 3.141592653589793238462643383279502884L;
+    const long double a = sign * 2 * pi * (long double)r / (long double)n;
+    return {cosl(a), sinl(a)};
+}
+
+// Direct DFT of n points read at x[2 * stride * j] (interleaved), sign -1 forward.
+inline std::vector<LComplex> referenceDft(const Elem* x, int64_t n, bool forward,
+                                          int64_t stride = 1) {
+    std::vector<LComplex> y(static_cast<size_t>(n));
+    for (int64_t k = 0; k < n; ++k) {
+        LComplex acc = 0;
+        for (int64_t j = 0; j < n; ++j) {
+            const LComplex xj((long double)x[2 * stride * j], (long double)x[2 * stride * j + 1]);
+            acc += xj * unitRoot(j * k, n, forward ? -1 : 1);
+        }
+        y[size_t(k)] = acc;
+    }
+    return y;
+}
+
+// The distance from 1 to the next value of T (numeric_limits knows no _Float16).
+inline double machineEpsilon() {
+    return sizeof(Elem) == 2 ? 0x1p-10 : sizeof(Elem) == 4 ? 0x1p-23 : 0x1p-52;
+}
+
+// Normwise relative error of the n points at y (interleaved) against ref times scale.
+inline double relativeError(const Elem* y, const std::vector<LComplex>& ref,
+                            long double scale = 1) {
+    long double err = 0, norm = 0;
+    for (size_t k = 0; k < ref.size(); ++k) {
+        const LComplex want = ref[k] * scale;
+        const LComplex got((long double)y[2 * k], (long double)y[2 * k + 1]);
+        err += std::norm(got - want);
+        norm += std::norm(want);
+    }
+    return double(sqrtl(err / (norm > 0 ? norm : 1)));
+}
+
+// The accepted error of an n-point transform: C eps log2(2n), C fixed for every size.
+inline double errorBound(int64_t n, double c = 2.0) {
+    return c * machineEpsilon() * std::log2(2.0 * double(n));
+}
+
+// A NaN bit pattern that the code under test never produces: guard zones are filled with
+// it and must still hold it afterwards.
+inline Elem guardValue() {
+    if constexpr (sizeof(Elem) == 2) {
+        const uint16_t bits = 0x7e5a;
+        Elem v;
+        std::memcpy(&v, &bits, 2);
+        return v;
+    } else if constexpr (sizeof(Elem) == 4) {
+        const uint32_t bits = 0x7fc5a5a5u;
+        Elem v;
+        std::memcpy(&v, &bits, 4);
+        return v;
+    } else {
+        const uint64_t bits = 0x7ff8a5a5a5a5a5a5ull;
+        Elem v;
+        std::memcpy(&v, &bits, 8);
+        return v;
+    }
+}
+
+inline bool isGuard(Elem v) {
+    const Elem g = guardValue();
+    return std::memcmp(&v, &g, sizeof(Elem)) == 0;
+}
+
+// Indices in [begin, end) of `buf` that no longer hold the guard pattern.
+inline std::vector<size_t> touchedGuards(const std::vector<Elem>& buf, size_t begin, size_t end) {
+    std::vector<size_t> bad;
+    for (size_t i = begin; i < end && i < buf.size(); ++i)
+        if (!isGuard(buf[i])) bad.push_back(i);
+    return bad;
+}
+
+}  // namespace zelk::fft::testing
