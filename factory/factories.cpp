@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "factory/builders.h"
 #include "factory/planning.h"
 
 namespace zelk::fft::sve256 {
@@ -20,15 +21,6 @@ using Family = typename TwiddleCache<T>::Family;
 int32_t cacheSizeKiB(const Configuration& config, Parameter parameter, int level) {
     const int configured = config.get(parameter);
     return configured > 0 ? configured : detectDataCache(level).sizeKiB;
-}
-
-// Complex data is contiguous in the last dimension when its strides are the default (0)
-// or one complex value (2); a last length of 1 counts only at rank 1.
-bool lastContiguous(uint64_t rank, const FftDim* dims, bool outOfPlace) {
-    const FftDim& last = dims[rank - 1];
-    const auto unit = [](int64_t stride) { return stride == 0 || stride == 2; };
-    return (rank == 1 || last.n >= 2) && unit(last.inStride) &&
-           (!outOfPlace || unit(last.outStride));
 }
 
 // The real last dimension is factored at half length when it is even and above E.
@@ -173,6 +165,31 @@ typename FftSeqFactoryCC<T>::Lock FftSeqFactoryCC<T>::lockTwiddleCache(Family fa
     return lock;
 }
 
+template <class T>
+void FftSeqFactoryCC<T>::dropTwiddleCacheEntry() {
+    cache.buffer.reset();
+    cache.lengths.reset();
+    cache.rank = 0;
+}
+
+template <class T>
+bool FftSeqFactoryCC<T>::cacheContiguity(uint64_t rank, const FftDim* dims, fft::Placement p) const {
+    return lastContiguous(rank, dims, p == fft::Placement::Ooplace);
+}
+
+template <class T>
+template <fft::Placement P>
+std::unique_ptr<Plan<T, P>> FftSeqFactoryCC<T>::build(uint64_t rank, const FftDim* dims,
+                                                      const FftBatch* batch, int32_t* factors,
+                                                      TwiddleBuffer<T>& buffer) {
+    std::unique_ptr<Plan<T, P>> plan;
+    if constexpr (P == fft::Placement::Inplace)
+        buildInplaceCC<T>(plan, *this, int64_t(rank), dims, batch, factors, &buffer);
+    else
+        buildOoplaceCC<T>(plan, *this, int64_t(rank), dims, batch, factors, &buffer);
+    return plan;
+}
+
 // ---- FftSeqFactoryRC ----
 
 template <class T>
@@ -228,9 +245,27 @@ typename FftSeqFactoryRC<T>::Lock FftSeqFactoryRC<T>::lockTwiddleCache(uint64_t 
     return innerFactory->lockTwiddleCache(Family<T>::Real, rank, dims, contiguous, buffer);
 }
 
+// Real plans are not built yet: every real request, rank 0 included, is unsupported.
+template <class T>
+template <fft::Placement P>
+std::unique_ptr<Plan<T, P>> FftSeqFactoryRC<T>::build(uint64_t, const FftDim*, const FftBatch*,
+                                                      int32_t*, TwiddleBuffer<T>&) {
+    return nullptr;
+}
+
 template std::string factoryName<Element>(const char*);
 template struct TwiddleCache<Element>;
 template class FftSeqFactoryCC<Element>;
 template class FftSeqFactoryRC<Element>;
+
+#define ZELK_INSTANTIATE_BUILD(FACTORY, PLACEMENT)                                             \
+    template std::unique_ptr<Plan<Element, fft::Placement::PLACEMENT>>                         \
+    FACTORY<Element>::build<fft::Placement::PLACEMENT>(uint64_t, const FftDim*, const FftBatch*, \
+                                                       int32_t*, TwiddleBuffer<Element>&);
+ZELK_INSTANTIATE_BUILD(FftSeqFactoryCC, Inplace)
+ZELK_INSTANTIATE_BUILD(FftSeqFactoryCC, Ooplace)
+ZELK_INSTANTIATE_BUILD(FftSeqFactoryRC, Inplace)
+ZELK_INSTANTIATE_BUILD(FftSeqFactoryRC, Ooplace)
+#undef ZELK_INSTANTIATE_BUILD
 
 }  // namespace zelk::fft::sve256

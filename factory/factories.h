@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kernels/precision.h"
+#include "plans/complex/plan.h"
 #include "zelk/core.h"
 #include "zelk/fft/factory.h"
 
@@ -17,6 +18,9 @@ namespace zelk::fft::sve256 {
 // and the host's name of the architecture.
 template <class T>
 std::string factoryName(const char* family);
+
+template <class T>
+class FftSeqFactoryCC;
 
 // What both factories share. The host interface has an in-place and an out-of-place slot for
 // each question; both forward to one function of the derived factory D that takes the
@@ -32,19 +36,15 @@ class FftSeqFactory : public Factory<T, In, std::complex<T>> {
                          TwiddleBuffer<T>& cached) final {
         return self().query(rank, dims, true, flags, list, cached);
     }
-    // Plans are made by the plan builders, which this library does not contain yet: every
-    // request is unsupported for now.
-    std::unique_ptr<Plan<T, fft::Placement::Inplace>> createInplace(uint64_t, const FftDim*,
-                                                                    const FftBatch*, int,
-                                                                    const int32_t*,
-                                                                    TwiddleBuffer<T>&) override {
-        return nullptr;
+    std::unique_ptr<Plan<T, fft::Placement::Inplace>> createInplace(
+        uint64_t rank, const FftDim* dims, const FftBatch* batch, int flags, const int32_t* factors,
+        TwiddleBuffer<T>& buffer) final {
+        return create<fft::Placement::Inplace>(rank, dims, batch, flags, factors, buffer);
     }
-    std::unique_ptr<Plan<T, fft::Placement::Ooplace>> createOoplace(uint64_t, const FftDim*,
-                                                                    const FftBatch*, int,
-                                                                    const int32_t*,
-                                                                    TwiddleBuffer<T>&) override {
-        return nullptr;
+    std::unique_ptr<Plan<T, fft::Placement::Ooplace>> createOoplace(
+        uint64_t rank, const FftDim* dims, const FftBatch* batch, int flags, const int32_t* factors,
+        TwiddleBuffer<T>& buffer) final {
+        return create<fft::Placement::Ooplace>(rank, dims, batch, flags, factors, buffer);
     }
     bool roundUpInplace(uint64_t rank, FftDim* dims) const final {
         return self().roundUp(rank, dims, false);
@@ -71,6 +71,37 @@ class FftSeqFactory : public Factory<T, In, std::complex<T>> {
    private:
     D& self() { return static_cast<D&>(*this); }
     const D& self() const { return static_cast<const D&>(*this); }
+
+    // The cached road is taken for a fresh buffer only: the plan that builds on it writes
+    // its twiddles while the factory's cache lock keeps every other creator and query of
+    // the factory waiting. Otherwise the builder runs directly.
+    template <fft::Placement P>
+    std::unique_ptr<Plan<T, P>> create(uint64_t rank, const FftDim* dims, const FftBatch* batch,
+                                       int flags, const int32_t* factors,
+                                       TwiddleBuffer<T>& buffer) {
+        // The records are handed on writable: a plan may flag its own record while it
+        // builds its sub-plans, and restores it before it returns.
+        int32_t* records = const_cast<int32_t*>(factors);
+        if (rank == 0 || !(flags & useTwiddleCache) || !buffer || !isUnwritten(buffer.get()))
+            return self().template build<P>(rank, dims, batch, records, buffer);
+        auto& cache = self().cacheOwner();
+        auto lock = cache.lockTwiddleCache(D::cacheFamily, rank, dims,
+                                           self().cacheContiguity(rank, dims, P), buffer);
+        if (!lock.owns_lock()) return self().template build<P>(rank, dims, batch, records, buffer);
+        // A miss made the caller's unwritten buffer the cache entry. If no plan comes of it
+        // (or the build throws), the entry goes before the lock is released: a later
+        // request would otherwise be handed the marked buffer and write it outside the lock.
+        struct DropUnlessBuilt {
+            FftSeqFactoryCC<T>& cache;
+            bool built = false;
+            ~DropUnlessBuilt() {
+                if (!built) cache.dropTwiddleCacheEntry();
+            }
+        } guard{cache};
+        auto plan = self().template build<P>(rank, dims, batch, records, buffer);
+        guard.built = plan != nullptr;
+        return plan;
+    }
 };
 
 // The one-entry twiddle cache of a complex factory. The key is the family of the requests
@@ -96,6 +127,7 @@ class alignas(64) FftSeqFactoryCC final
     using Lock = typename Factory<T, std::complex<T>, std::complex<T>>::Lock;
     using Family = typename TwiddleCache<T>::Family;
     static constexpr const char* familyName = "CC";
+    static constexpr Family cacheFamily = Family::Complex;
 
     explicit FftSeqFactoryCC(const Configuration& config);
 
@@ -118,6 +150,15 @@ class alignas(64) FftSeqFactoryCC final
     Lock lockTwiddleCache(Family family, uint64_t rank, const FftDim* dims, bool contiguous,
                           TwiddleBuffer<T>& buffer);
 
+    // Empties the cache; only under the exclusive side of its lock.
+    void dropTwiddleCacheEntry();
+
+    FftSeqFactoryCC& cacheOwner() { return *this; }
+    bool cacheContiguity(uint64_t rank, const FftDim* dims, fft::Placement p) const;
+    template <fft::Placement P>
+    std::unique_ptr<Plan<T, P>> build(uint64_t rank, const FftDim* dims, const FftBatch* batch,
+                                      int32_t* factors, TwiddleBuffer<T>& buffer);
+
     // Cache sizes in KiB for the cache-blocked plans, and the modulus of the stride-conflict
     // tests of the builders.
     int32_t l1CacheSize;
@@ -134,6 +175,7 @@ class alignas(64) FftSeqFactoryRC final : public FftSeqFactory<T, T, FftSeqFacto
    public:
     using Lock = typename Factory<T, T, std::complex<T>>::Lock;
     static constexpr const char* familyName = "RC";
+    static constexpr typename TwiddleCache<T>::Family cacheFamily = TwiddleCache<T>::Family::Real;
 
     explicit FftSeqFactoryRC(const Configuration& config);
 
@@ -149,6 +191,14 @@ class alignas(64) FftSeqFactoryRC final : public FftSeqFactory<T, T, FftSeqFacto
     bool roundUp(uint64_t rank, FftDim* dims, bool outOfPlace) const;
     int64_t twiddleSizeFor(uint64_t rank, const FftDim* dims, const int32_t* factors,
                            bool outOfPlace) const;
+
+    // Real requests share the inner factory's cache under their own family, always with
+    // the contiguity flag set.
+    FftSeqFactoryCC<T>& cacheOwner() { return *innerFactory; }
+    bool cacheContiguity(uint64_t, const FftDim*, fft::Placement) const { return true; }
+    template <fft::Placement P>
+    std::unique_ptr<Plan<T, P>> build(uint64_t rank, const FftDim* dims, const FftBatch* batch,
+                                      int32_t* factors, TwiddleBuffer<T>& buffer);
 
     // Builds the complex sub-plans of real plans and owns the twiddle cache they share.
     std::unique_ptr<FftSeqFactoryCC<T>> innerFactory;

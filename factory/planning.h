@@ -28,6 +28,16 @@ enum FactorMode : int {
     realHalfLast = 2,    // the last dimension is real, even and above E: factored at n/2
 };
 
+// Complex data is contiguous in the last dimension when its strides are the default (0) or
+// one complex value (2); a last length of 1 counts only at rank 1. Out of place the output
+// stride is tested as well.
+inline bool lastContiguous(int64_t rank, const FftDim* dims, bool outOfPlace) {
+    const FftDim& last = dims[rank - 1];
+    const auto unit = [](int64_t stride) { return stride == 0 || stride == 2; };
+    return (rank == 1 || last.n >= 2) && unit(last.inStride) &&
+           (!outOfPlace || unit(last.outStride));
+}
+
 // A fixed split of one length: [2, middle, inner] (kind 1) or [3, outer, middle, inner]
 // (kind 2); kind 0 is no entry.
 struct SizeSplit {

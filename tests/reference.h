@@ -45,12 +45,14 @@ inline LComplex unitRoot(int64_t jk, int64_t n, int sign) {
 // Direct DFT of n points read at x[2 * stride * j] (interleaved), sign -1 forward.
 inline std::vector<LComplex> referenceDft(const Elem* x, int64_t n, bool forward,
                                           int64_t stride = 1) {
+    std::vector<LComplex> roots(static_cast<size_t>(n));
+    for (int64_t m = 0; m < n; ++m) roots[size_t(m)] = unitRoot(m, n, forward ? -1 : 1);
     std::vector<LComplex> y(static_cast<size_t>(n));
     for (int64_t k = 0; k < n; ++k) {
         LComplex acc = 0;
         for (int64_t j = 0; j < n; ++j) {
             const LComplex xj((long double)x[2 * stride * j], (long double)x[2 * stride * j + 1]);
-            acc += xj * unitRoot(j * k, n, forward ? -1 : 1);
+            acc += xj * roots[size_t((j * k) % n)];
         }
         y[size_t(k)] = acc;
     }

@@ -4,13 +4,16 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,11 +27,16 @@ using namespace zelk;
 using namespace zelk::fft;
 
 const char* const usage =
-    "usage: fftrun [--inplace|--outofplace] [--backward] [--lib fp16|fp32|fp64|PATH]... "
-    "[SHAPE]...\n"
-    "  SHAPE  c or r (complex or real), lengths joined by x, optional *COUNT batch:\n"
-    "         c1024  c64x48  r128  c64*100\n"
-    "  With no shape, a small default set; with no --lib, the three plug-ins next to fftrun.\n";
+    "usage: fftrun [--inplace|--outofplace] [--backward] [--scale S] [--verify] [--repeat K]\n"
+    "              [--lib fp16|fp32|fp64|PATH]... [SHAPE]...\n"
+    "  SHAPE     c or r (complex or real), lengths joined by x, optional *COUNT batch:\n"
+    "            c1024  c64x48  r128  c64*100\n"
+    "  --scale   run the scaled transform, multiplying the result by S\n"
+    "  --verify  exit with status 3 when a result is less accurate than the library promises\n"
+    "  --repeat  transforms timed per shape (default 20)\n"
+    "  With no shape, a small default set; with no --lib, the three plug-ins next to fftrun.\n"
+    "  Times are wall-clock times of this process (under an emulator they say nothing of the\n"
+    "  hardware).\n";
 
 struct Shape {
     std::string text;
@@ -40,11 +48,20 @@ struct Shape {
 struct Options {
     bool outOfPlace = false;
     bool backward = false;
+    bool scaled = false;
+    double scale = 1;
+    bool verify = false;
+    int repeat = 20;
     std::vector<std::string> libs;
     std::vector<Shape> shapes;
 };
 
 struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A result less accurate than promised, with --verify.
+struct VerifyError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
@@ -90,6 +107,24 @@ Options parseArguments(int argc, char** argv) {
             options.outOfPlace = true;
         else if (arg == "--backward")
             options.backward = true;
+        else if (arg == "--verify")
+            options.verify = true;
+        else if (arg == "--scale" || arg == "--repeat") {
+            if (i + 1 == argc) throw UsageError(arg + " needs a number");
+            char* end = nullptr;
+            const char* text = argv[++i];
+            const double value = std::strtod(text, &end);
+            if (end == text || *end != '\0' || !std::isfinite(value))
+                throw UsageError(arg + " needs a number, not '" + text + "'");
+            if (arg == "--scale") {
+                options.scaled = true;
+                options.scale = value;
+            } else {
+                if (value < 1 || value > 1e6 || value != std::floor(value))
+                    throw UsageError("--repeat needs a whole number from 1 to 1000000");
+                options.repeat = int(value);
+            }
+        }
         else if (arg == "--lib") {
             if (i + 1 == argc) throw UsageError("--lib needs fp16, fp32, fp64 or a path");
             options.libs.push_back(argv[++i]);
@@ -103,7 +138,7 @@ Options parseArguments(int argc, char** argv) {
         }
     }
     if (options.shapes.empty())
-        for (const char* s : {"c1024", "c127", "c64x48", "r100", "c64*100"})
+        for (const char* s : {"c8", "c60*16", "c64*100", "c1024", "c127", "c64x48", "r100"})
             options.shapes.push_back(parseShape(s));
     if (options.libs.empty()) options.libs = {"fp16", "fp32", "fp64"};
     return options;
@@ -139,6 +174,112 @@ std::string formatFactors(const FactorList& list) {
     return out.empty() ? "(none)" : out;
 }
 
+// Accuracy of one run: the normwise error of the result against a long-double reference,
+// or, where the direct reference would take too long, of a forward-backward round trip.
+struct Accuracy {
+    double error = 0;
+    double bound = 0;
+    const char* against = "";
+};
+
+constexpr long double pi = 3.141592653589793238462643383279502884L;
+
+// Direct multi-dimensional DFT of count packed complex transforms, dimension by dimension,
+// in long double.
+template <class T>
+std::vector<std::complex<long double>> referenceDft(const std::vector<T>& x,
+                                                    const std::vector<int64_t>& lengths,
+                                                    int64_t count, bool forward) {
+    int64_t total = 1;
+    for (int64_t n : lengths) total *= n;
+    std::vector<std::complex<long double>> a(size_t(total * count)), b(a.size());
+    for (size_t i = 0; i < a.size(); ++i) a[i] = {(long double)x[2 * i], (long double)x[2 * i + 1]};
+    int64_t inner = total;
+    for (int64_t n : lengths) {
+        inner /= n;
+        std::vector<std::complex<long double>> w(static_cast<size_t>(n));
+        for (int64_t m = 0; m < n; ++m) {
+            const long double t = (forward ? -2 : 2) * pi * (long double)m / (long double)n;
+            w[size_t(m)] = {cosl(t), sinl(t)};
+        }
+        for (int64_t base = 0; base < total * count; base += n * inner)
+            for (int64_t i = 0; i < inner; ++i)
+                for (int64_t k = 0; k < n; ++k) {
+                    std::complex<long double> acc = 0;
+                    for (int64_t j = 0; j < n; ++j)
+                        acc += a[size_t(base + j * inner + i)] * w[size_t((j * k) % n)];
+                    b[size_t(base + k * inner + i)] = acc;
+                }
+        a.swap(b);
+    }
+    return a;
+}
+
+template <class T>
+double normwiseError(const std::vector<T>& y, const std::vector<std::complex<long double>>& ref,
+                     long double scale) {
+    long double err = 0, norm = 0;
+    for (size_t i = 0; i < ref.size(); ++i) {
+        const std::complex<long double> want = ref[i] * scale;
+        const std::complex<long double> got((long double)y[2 * i], (long double)y[2 * i + 1]);
+        err += std::norm(got - want);
+        norm += std::norm(want);
+    }
+    return double(sqrtl(err / (norm > 0 ? norm : 1)));
+}
+
+// The accuracy the library promises for a transform of `total` points: a small multiple
+// of the precision of T times log2 of the length.
+template <class T>
+double errorBound(int64_t total) {
+    const double eps = sizeof(T) == 2 ? 0x1p-10 : sizeof(T) == 4 ? 0x1p-23 : 0x1p-52;
+    return 4 * eps * std::log2(2.0 * double(total));
+}
+
+// Executes the plan once per call of run(in, out), times `repeat` calls, and checks the
+// result of the first.
+template <class T, class Run>
+void measure(const Shape& shape, const Options& options, uint64_t workspace, const Run& run) {
+    int64_t total = 1, cost = 0;
+    for (int64_t n : shape.lengths) total *= n;
+    const int64_t count = shape.count < 1 ? 1 : shape.count;
+    for (int64_t n : shape.lengths) cost += total * count * n;
+    const size_t values = size_t(2 * total * count);
+    std::vector<T> x(values), y(values), work(static_cast<size_t>(workspace));
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    for (T& v : x) v = T(uniform(rng));
+    T* w = work.empty() ? nullptr : work.data();
+
+    const bool forward = !options.backward;
+    run(x, y, w, forward);
+    Accuracy acc;
+    acc.bound = errorBound<T>(total);
+    if (cost <= (int64_t(1) << 24)) {
+        const long double s = options.scaled ? (long double)T(options.scale) : 1;
+        acc.error = normwiseError(y, referenceDft(x, shape.lengths, count, forward), s);
+        acc.against = "long-double DFT";
+    } else {
+        std::vector<T> back(values);
+        run(y, back, w, !forward);
+        std::vector<std::complex<long double>> want(values / 2);
+        for (size_t i = 0; i < want.size(); ++i) want[i] = {(long double)x[2 * i], (long double)x[2 * i + 1]};
+        const long double s = options.scaled ? (long double)T(options.scale) * (long double)T(options.scale) : 1;
+        acc.error = normwiseError(back, want, s * (long double)total);
+        acc.bound *= 2;
+        acc.against = "round trip";
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int r = 0; r < options.repeat; ++r) run(x, y, w, forward);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool ok = acc.error <= acc.bound;
+    std::printf("  error     %.3g against a %s (bound %.3g)%s\n", acc.error, acc.against, acc.bound,
+                ok ? "" : "  MISMATCH");
+    std::printf("  time      %.3f us per transform (%d runs of %" PRId64 ")\n",
+                1e6 * seconds / double(options.repeat) / double(count), options.repeat, count);
+    if (!ok && options.verify) throw VerifyError(shape.text + ": result outside the bound");
+}
+
 template <class T, class In, class Out>
 void report(Factory<T, In, Out>& factory, const Shape& shape, const Options& options) {
     std::vector<FftDim> dims;
@@ -163,18 +304,40 @@ void report(Factory<T, In, Out>& factory, const Shape& shape, const Options& opt
         }
     }
     const FftBatch batch{shape.count, 0, 0};
-    const auto show = [](const auto& plan) {
-        if (!plan) {
-            std::printf("  plan      none available (this build makes no plans yet)\n");
-            return;
-        }
-        std::printf("  plan      %s\n  workspace %" PRIu64 "\n", plan->name().c_str(),
-                    plan->workspaceSize());
+    const bool invalid = !list.empty() && list[0] == 0;
+    const auto announce = [invalid](const auto& plan) {
+        if (plan)
+            std::printf("  plan      %s\n  workspace %" PRIu64 "\n", plan->name().c_str(),
+                        plan->workspaceSize());
+        else if (invalid)
+            std::printf("  plan      none (invalid or unsupported request)\n");
+        else
+            std::printf("  plan      none (this library cannot compute this shape yet)\n");
+        return bool(plan);
     };
-    if (options.outOfPlace)
-        show(factory.createOoplace(rank, dims.data(), &batch, 0, list.data(), twiddles));
-    else
-        show(factory.createInplace(rank, dims.data(), &batch, 0, list.data(), twiddles));
+    const T scale = T(options.scale);
+    if (options.outOfPlace) {
+        auto plan = factory.createOoplace(rank, dims.data(), &batch, 0, list.data(), twiddles);
+        if (!announce(plan) || shape.real) return;
+        measure<T>(shape, options, plan->workspaceSize(),
+                   [&](const std::vector<T>& in, std::vector<T>& out, T* work, bool forward) {
+                       if (forward) options.scaled ? plan->executeForwardScaled(&scale, in.data(), out.data(), work)
+                                                   : plan->executeForward(in.data(), out.data(), work);
+                       else options.scaled ? plan->executeBackwardScaled(&scale, in.data(), out.data(), work)
+                                           : plan->executeBackward(in.data(), out.data(), work);
+                   });
+    } else {
+        auto plan = factory.createInplace(rank, dims.data(), &batch, 0, list.data(), twiddles);
+        if (!announce(plan) || shape.real) return;
+        measure<T>(shape, options, plan->workspaceSize(),
+                   [&](const std::vector<T>& in, std::vector<T>& out, T* work, bool forward) {
+                       out = in;
+                       if (forward) options.scaled ? plan->executeForwardScaled(&scale, out.data(), work)
+                                                   : plan->executeForward(out.data(), work);
+                       else options.scaled ? plan->executeBackwardScaled(&scale, out.data(), work)
+                                           : plan->executeBackward(out.data(), work);
+                   });
+    }
 }
 
 // Runs every shape through the plug-in's factories when it serves element type T, which
@@ -219,6 +382,9 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         std::fprintf(stderr, "fftrun: %s (see fftrun --help)\n", e.what());
         return 2;
+    } catch (const VerifyError& e) {
+        std::fprintf(stderr, "fftrun: %s\n", e.what());
+        return 3;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fftrun: %s\n", e.what());
         return 1;

@@ -1,0 +1,193 @@
+// Selection of the complex plan classes. Cases that a single step decides (strided
+// one-dimensional records, ranks 3 and above) form a plan-kind code that one table maps to
+// a class; the others are decided directly.
+#include "factory/builders.h"
+
+#include <numeric>
+
+#include "factory/factories.h"
+#include "factory/planning.h"
+#include "plans/complex/direct.h"
+#include "plans/complex/null_plans.h"
+
+namespace zelk::fft::sve256 {
+namespace {
+
+// Parts of a plan-kind code: (rank class << 8) | (kind << 4) | strided | flag.
+constexpr int codeStrided = 0x8;
+constexpr int codeFlag = 0x4;  // stride conflict (one-dimensional), not packed (rank >= 3)
+
+// Distances of adjacent columns.
+bool unitStride(int64_t s) { return s == 0 || s == 2; }
+
+// The radix of a run in the middle factor of a three-factor record (16 or 8), else 0.
+int middleRun(const int32_t* record) {
+    if (record[0] != 3) return 0;
+    const int16_t radix = int16_t(uint32_t(record[2]) >> 16);
+    return radix == 16 || radix == 8 ? radix : 0;
+}
+
+// Kind of a one-dimensional record: 2 two factors, 3 three, 4 a radix-8 run, 5 a radix-16
+// run, 8 anything else (Bluestein).
+int recordKind(const int32_t* record) {
+    switch (record[0]) {
+        case 2: return 2;
+        case 3: return middleRun(record) == 16 ? 5 : middleRun(record) == 8 ? 4 : 3;
+        default: return 8;
+    }
+}
+
+// Every middle dimension d (1 .. r-2) has the packed stride 0 or 2 n_(d+1) ... n_(r-1); out
+// of place both strides must be packed, in place the output stride must be 0.
+bool innerPacked(int64_t rank, const FftDim* dims, bool outOfPlace) {
+    int64_t product = 1;
+    for (int64_t d = rank - 2; d >= 1; --d) {
+        product *= dims[d + 1].n;
+        const auto packed = [&](int64_t s) { return s == 0 || s == 2 * product; };
+        if (!packed(dims[d].inStride)) return false;
+        if (outOfPlace ? !packed(dims[d].outStride) : dims[d].outStride != 0) return false;
+    }
+    return true;
+}
+
+// Effective stride of dimension 0 of a rank-r shape: its own when set, otherwise the
+// product of the following lengths up to the first dimension with a set stride, times that
+// stride (2 when none is set).
+int64_t effectiveStride(int64_t rank, const FftDim* dims, bool output) {
+    const auto stride = [&](int64_t d) { return output ? dims[d].outStride : dims[d].inStride; };
+    if (stride(0) != 0) return stride(0);
+    int64_t product = 1;
+    for (int64_t d = 1; d < rank; ++d) {
+        product *= dims[d].n;
+        if (stride(d) != 0) return product * stride(d);
+    }
+    return 2 * product;
+}
+
+// The cache-set test on one stride: at least W columns of at least 1 MiB apart, 64-byte
+// aligned, whose multiples fall on fewer than 8 residues modulo M (M = 0: always).
+template <class T>
+bool conflicts(int64_t columns, int64_t stride, uint32_t modulus) {
+    constexpr int64_t wide = 256 / int64_t(sizeof(T));
+    constexpr int64_t far = (int64_t(1) << 20) / int64_t(sizeof(T));
+    constexpr int64_t aligned = 64 / int64_t(sizeof(T));
+    if (columns < wide || stride < far || stride % aligned != 0) return false;
+    const uint64_t g = std::gcd(uint64_t(modulus), uint64_t(stride));
+    return uint64_t(modulus) / g < 8;
+}
+
+// Plans of the codes that one table maps. No class of these codes is built yet.
+template <class P>
+std::unique_ptr<P> planForCode(int) {
+    return nullptr;
+}
+
+template <class T, bool OutOfPlace>
+using PlanOf = std::conditional_t<OutOfPlace, OoplacePlan<T>, InplacePlan<T>>;
+
+template <class T, bool OutOfPlace>
+std::unique_ptr<PlanOf<T, OutOfPlace>> build(FftSeqFactoryCC<T>& factory, int64_t rank,
+                                             const FftDim* dims, const FftBatch* batch,
+                                             int32_t* factors, TwiddleBuffer<T>*) {
+    using P = PlanOf<T, OutOfPlace>;
+    if (rank == 0) {
+        if constexpr (OutOfPlace) return std::make_unique<OoplaceCCNull<T>>();
+        else return std::make_unique<InplaceCCNull<T>>();
+    }
+    if (factors[0] == 0 || batch->count < 0) return nullptr;
+
+    bool strided = rank == columnPlanRank;
+    if (!strided) {
+        if (!lastContiguous(rank, dims, OutOfPlace)) {
+            if (rank >= 2) return nullptr;
+            strided = true;
+        }
+    }
+    if (strided) {
+        // One strided dimension over count transforms at the batch distances.
+        const FftDim& d = dims[0];
+        if (factors[0] == 1) return nullptr;  // single column-kernel classes come later
+        const bool adjacent =
+            unitStride(batch->inDist) && (!OutOfPlace || unitStride(batch->outDist));
+        bool conflict = false;
+        if (adjacent) {
+            const uint32_t m = uint32_t(factory.conflictModulus);
+            if constexpr (OutOfPlace) {
+                conflict = outerStrideConflictsOoplace<T>(1, dims, batch->count, m);
+            } else {
+                conflict = d.inStride != 0 && conflicts<T>(batch->count, d.inStride, m);
+            }
+        }
+        return planForCode<P>(0x108 | (conflict ? codeFlag : 0) | (recordKind(factors) << 4));
+    }
+    if (rank == 1) {
+        const int64_t n = dims[0].n;
+        switch (factors[0]) {
+            case 1:
+                if constexpr (OutOfPlace) return std::make_unique<OoplaceCCDirect<T>>(n, batch);
+                else return std::make_unique<InplaceCCDirect<T>>(n, batch->count, batch->inDist);
+            case 2: return nullptr;  // two-factor split plans come later
+            case 3:
+                if (middleRun(factors) == 16) return nullptr;  // radix-16 plans come later
+                return planForCode<P>(middleRun(factors) == 8 ? 0x140 : 0x130);
+            default: return nullptr;  // Bluestein plans come later
+        }
+    }
+    if (rank == 2) return nullptr;  // two-dimensional plans come later
+    const int32_t* record1 = factors + 1 + recordFactorCount(factors[0]);
+    const int32_t* record2 = record1 + 1 + recordFactorCount(record1[0]);
+    const int notPacked = innerPacked(rank, dims, OutOfPlace) ? 0 : codeFlag;
+    if (rank == 3) {
+        int kind = 3;
+        if (factors[0] == 1) {
+            kind = record1[0] == 1 && record2[0] == 1 ? 0 : 1;
+        } else if (factors[0] == 2) {
+            const uint32_t m = uint32_t(factory.conflictModulus);
+            const bool conflict = OutOfPlace ? outerStrideConflictsOoplace<T>(3, dims, dims[2].n, m)
+                                             : outerStrideConflicts<T>(dims, dims[2].n, m);
+            kind = conflict ? 3 : 2;
+        }
+        return planForCode<P>(0x300 | notPacked | (kind << 4));
+    }
+    return planForCode<P>(0x400 | notPacked | (factors[0] == 1 ? 0x10 : 0x30));
+}
+
+}  // namespace
+
+template <class T>
+bool outerStrideConflicts(const FftDim* dims, int64_t columns, uint32_t conflictModulus) {
+    return conflicts<T>(columns, effectiveStride(3, dims, false), conflictModulus);
+}
+
+template <class T>
+bool outerStrideConflictsOoplace(int64_t rank, const FftDim* dims, int64_t columns,
+                                 uint32_t conflictModulus) {
+    const int64_t out = effectiveStride(rank, dims, true);
+    return out % (64 / int64_t(sizeof(T))) == 0 &&
+           conflicts<T>(columns, effectiveStride(rank, dims, false), conflictModulus);
+}
+
+template <class T>
+void buildInplaceCC(std::unique_ptr<InplacePlan<T>>& result, FftSeqFactoryCC<T>& factory,
+                    int64_t rank, const FftDim* dims, const FftBatch* batch, int32_t* factors,
+                    TwiddleBuffer<T>* buffer) {
+    result = build<T, false>(factory, rank, dims, batch, factors, buffer);
+}
+
+template <class T>
+void buildOoplaceCC(std::unique_ptr<OoplacePlan<T>>& result, FftSeqFactoryCC<T>& factory,
+                    int64_t rank, const FftDim* dims, const FftBatch* batch, int32_t* factors,
+                    TwiddleBuffer<T>* buffer) {
+    result = build<T, true>(factory, rank, dims, batch, factors, buffer);
+}
+
+template void buildInplaceCC<Element>(std::unique_ptr<InplacePlan<Element>>&,
+                                      FftSeqFactoryCC<Element>&, int64_t, const FftDim*,
+                                      const FftBatch*, int32_t*, TwiddleBuffer<Element>*);
+template void buildOoplaceCC<Element>(std::unique_ptr<OoplacePlan<Element>>&,
+                                      FftSeqFactoryCC<Element>&, int64_t, const FftDim*,
+                                      const FftBatch*, int32_t*, TwiddleBuffer<Element>*);
+template bool outerStrideConflicts<Element>(const FftDim*, int64_t, uint32_t);
+template bool outerStrideConflictsOoplace<Element>(int64_t, const FftDim*, int64_t, uint32_t);
+
+}  // namespace zelk::fft::sve256

@@ -1,0 +1,52 @@
+// What every plan class shares: the interface the host calls, the name frame and the test
+// for twiddle storage that is not yet written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kernels/precision.h"
+#include "zelk/fft/plan.h"
+
+namespace zelk::fft::sve256 {
+
+template <class T>
+using InplacePlan = Plan<T, fft::Placement::Inplace>;
+template <class T>
+using OoplacePlan = Plan<T, fft::Placement::Ooplace>;
+
+// Plans that need no work memory.
+template <class Interface>
+class WithoutWorkspace : public Interface {
+   public:
+    uint64_t workspaceSize() const override { return 0; }
+    bool alwaysTrue() const override { return true; }
+};
+
+// "<prefix><bits>_t>(<body>)", e.g. "InplaceCC<float32_t>(64_b1)". The prefix names the
+// placement and family ("InplaceCC<float", "OoplaceRC<float", ...); the word float stands
+// for the element type in every build, the digits tell its width.
+template <class T>
+std::string planName(std::string_view prefix, const std::string& body) {
+    std::string s(prefix);
+    s += std::to_string(Precision<T>::bits);
+    s += "_t>(";
+    s += body;
+    s += ')';
+    return s;
+}
+
+// Batch counts below 1 compute one transform and print as 1.
+inline std::string batchBody(int64_t n, int64_t count) {
+    return std::to_string(n) + "_b" + std::to_string(count < 1 ? 1 : count);
+}
+
+// A negative first element marks a twiddle range whose tables are not written yet; half
+// precision is compared in single precision, and a NaN is no marker.
+template <class T>
+bool isUnwritten(const T* range) {
+    return float(range[0]) < 0.0f;
+}
+
+}  // namespace zelk::fft::sve256
