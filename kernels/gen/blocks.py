@@ -1,5 +1,5 @@
-"""Shared building blocks of the block kernels: small DFTs, prime-factor stages and lane
-arrangements, written once on the intermediate form.
+"""Shared building blocks of the block kernels: small DFTs, prime-factor stages, lane
+arrangements and the loads and stores around them, written once on the intermediate form.
 
 Every DFT here works lane by lane on whole vectors (or on scalars where noted) and is
 written in the backward form; the forward kernels follow from the symbolic rotations
@@ -9,6 +9,8 @@ scale factor of a scaled kernel (and computes the plain DFT in the plain kernels
 from fractions import Fraction
 
 from ir import P90, M90
+
+SQRT1_2 = 'sqrt1_2'
 
 
 def F(a, b):
@@ -30,27 +32,84 @@ def pool_term(P, m):
     return F(P - m, P), '0', '270'
 
 
+def root_product(k, x, P, m, scaled=False):
+    """w_P^m x (conjugated in the forward kernels) by two complex multiply-adds on a zeroed
+    accumulator with one first-quadrant pool entry (times s when `scaled`), the quadrant of
+    m / P given by the rotations."""
+    t, rc, rs = pool_term(P, m)
+    p = k.pool(t, scaled)
+    return k.cmla(k.cmla(k.zero(), p, x, P90 if rs == '90' else M90), p, x, rc)
+
+
+def twiddle(k, v, modulus, exps):
+    """v times the twiddle block w_modulus^(exps) (conjugated in the forward kernels)."""
+    return k.cmul(k.twid(modulus, exps), v)
+
+
+def twiddle_rows(k, Y, lanes):
+    """The twiddle step of a Cooley-Tukey kernel (N = k.n): Y[i], i >= 1, times the twiddle
+    block whose lane j holds w_N^(i lanes[j]); Y[0] is not multiplied."""
+    return [Y[0]] + [twiddle(k, Y[i], k.n, [i * r for r in lanes]) for i in range(1, len(Y))]
+
+
+def quarter_twiddle(k, x, modulus, exps, quarter):
+    """x times w_modulus^(e + quarter modulus / 4) for e in exps, from the block of exps
+    alone. Quarter 0: the plain product. Quarter 1: the conjugating product with the
+    block's exchanged-parts form, -i w^e x, which is minus the wanted product. Quarter 2:
+    the plain product w^e x, minus the wanted one as w^(modulus / 2) = -1. Returns the
+    value and whether it is negated."""
+    if quarter == 1:
+        return k.cmul_swapped(k.twid(modulus, exps, swapped=True), x), True
+    return twiddle(k, x, modulus, exps), quarter == 2
+
+
+def tilt(k, z):
+    """z + i tan(pi/8) z = w16 z / cos(pi/8): one complex multiply-add of z onto itself;
+    the factor cos(pi/8) is left to the consumer."""
+    return k.cmla(z, k.rconst('tan_pi_8'), z, P90)
+
+
 # ------------------------------------------------------------------- butterflies
-def bfly2(k, a, b):
+def joins(k, scaled):
+    """(a + b, a - b, a +- i b) as the operations of a stage that takes the scale factor on
+    b (fused multiply-adds with s and complex multiply-adds with the scale vector) or as the
+    plain additions."""
+    return (k.sfma, k.sfms, k.scadd) if scaled else (k.add, k.sub, k.cadd)
+
+
+def bfly2(k, a, b, b_negated=False):
+    """(a + b, a - b); when b holds minus its value, (a - b, a + b)."""
+    if b_negated:
+        return k.sub(a, b), k.add(a, b)
     return k.add(a, b), k.sub(a, b)
 
 
-def dft4(k, u, scaled=False):
+def dft4(k, u, scaled=False, negated=None):
     """4-point butterfly: a = u0 + u2, b = u0 - u2, c = u1 + u3, d = u1 - u3;
     y0 = a + c, y2 = a - c, y1 = b + i d, y3 = b - i d. Scaled: s u2 by a multiply, a and b
     fused with s, y0 and y2 fused with s on c, y1 and y3 complex multiply-adds with the
-    scale vector."""
+    scale vector. `negated` (2 or 3, unscaled only) names an input that holds minus its
+    value: the addition and the subtraction that take it trade places."""
     u0, u1, u2, u3 = u
-    c = k.add(u1, u3)
-    d = k.sub(u1, u3)
+    c, d = bfly2(k, u1, u3, negated == 3)
     if scaled:
+        assert negated is None
         su2 = k.smul(u2)
         a = k.sfma(su2, u0)
         b = k.snms(su2, u0)
-        return [k.sfma(a, c), k.scadd(b, d, P90), k.sfms(a, c), k.scadd(b, d, M90)]
-    a = k.add(u0, u2)
-    b = k.sub(u0, u2)
-    return [k.add(a, c), k.cadd(b, d, P90), k.sub(a, c), k.cadd(b, d, M90)]
+    else:
+        a, b = bfly2(k, u0, u2, negated == 2)
+    plus, minus, add_i = joins(k, scaled)
+    return [plus(a, c), add_i(b, d, P90), minus(a, c), add_i(b, d, M90)]
+
+
+def dft4_rot45(k, u):
+    """4-point butterfly that gives outputs 1 and 3 already multiplied by 1 + i and 1 - i:
+    with h = b - d and g = b + d, (1 + i) y1 = h + i g and (1 - i) y3 = h - i g."""
+    a, b = bfly2(k, u[0], u[2])
+    c, d = bfly2(k, u[1], u[3])
+    h, g = k.sub(b, d), k.add(b, d)
+    return [k.add(a, c), k.cadd(h, g, P90), k.sub(a, c), k.cadd(h, g, M90)]
 
 
 def dft3(k, a, b, c, scaled=False):
@@ -60,10 +119,21 @@ def dft3(k, a, b, c, scaled=False):
     s = k.add(b, c)
     d = k.sub(b, c)
     a0 = k.smul(a) if scaled else a
-    y0 = k.sfma(a0, s) if scaled else k.add(a0, s)
+    y0 = joins(k, scaled)[0](a0, s)
     y1 = k.cmla(k.cmla(a0, p, d, P90), p, s, '180')
     y2 = k.cmla(k.cmla(a0, p, d, M90), p, s, '180')
     return [y0, y1, y2]
+
+
+def dft3_of(k, u):
+    """The 3-point DFT (unscaled) of the list u."""
+    return dft3(k, *u)
+
+
+def with_scale(f):
+    """The DFT f(k, u, scaled) with the scale factor folded in (the plain DFT in the plain
+    kernels), as a function of (k, u)."""
+    return lambda k, u: f(k, u, scaled=True)
 
 
 def sympair(k, u, scaled=False, u0_scaled=False):
@@ -84,7 +154,7 @@ def sympair(k, u, scaled=False, u0_scaled=False):
     for j in range(1, h + 1):
         a = k.add(u[j], u[P - j])
         b = k.sub(u[j], u[P - j])
-        y0 = k.sfma(y0, a) if scaled else k.add(y0, a)
+        y0 = joins(k, scaled)[0](y0, a)
         for r in range(1, h + 1):
             t, rc, rs = pool_term(P, j * r)
             p = k.pool(t, scaled)
@@ -98,14 +168,20 @@ def sympair(k, u, scaled=False, u0_scaled=False):
     return y
 
 
-def dft9(k, u, scaled=False):
-    """9-point DFT: the pair (3, 6), whose multipliers depend only on k mod 3, folded into
-    the starting values of the accumulators; pairs 1, 2, 4 by pool terms."""
+def dft9(k, u, scaled=False, u0_scaled=False, shared_sum=False):
+    """9-point DFT by symmetric pairs a_j = u_j + u_(9-j), b_j = u_j - u_(9-j). The pair
+    (3, 6), whose multipliers depend only on k mod 3, is folded into the starting values:
+    T0 = u0 + a3, and Tc = u0 - a3/2 and Ts = i sin(60) b3 start the cosine and sine sums of
+    the outputs (1, 8), (4, 5), (7, 2), which take pairs 1, 2, 4 by pool terms. With
+    A = a1 + a2 + a4 and D = b1 - b2 + b4, y3, y6 = (T0 - A/2) +- i sin(60) D. y0 is T0 plus
+    a1, a2, a4 one after another, or with `shared_sum` T0 + A. Scaled: pool entries times
+    s, u0 times s (unless the caller already scaled it), T0 and y0 fused with s."""
     p = k.pool(F(1, 6), scaled)
-    u0 = k.smul(u[0]) if scaled else u[0]
+    u0 = k.smul(u[0]) if scaled and not u0_scaled else u[0]
+    plus = joins(k, scaled)[0]
     a3 = k.add(u[3], u[6])
     b3 = k.sub(u[3], u[6])
-    T0 = k.sfma(u0, a3) if scaled else k.add(u0, a3)
+    T0 = plus(u0, a3)
     Tc = k.cmla(u0, p, a3, '180')
     Ts = k.cmla(k.zero(), p, b3, '90')
     a, b = {}, {}
@@ -113,12 +189,14 @@ def dft9(k, u, scaled=False):
         a[j] = k.add(u[j], u[9 - j])
         b[j] = k.sub(u[j], u[9 - j])
     y = [None] * 9
-    y0 = T0
-    for j in (1, 2, 4):
-        y0 = k.sfma(y0, a[j]) if scaled else k.add(y0, a[j])
-    y[0] = y0
+    if not shared_sum:
+        y[0] = T0
+        for j in (1, 2, 4):
+            y[0] = plus(y[0], a[j])
     A = k.add(k.add(a[1], a[2]), a[4])
     D = k.add(k.sub(b[1], b[2]), b[4])
+    if shared_sum:
+        y[0] = plus(T0, A)
     X = k.cmla(T0, p, A, '180')
     Y = k.cmla(k.zero(), p, D, '90')
     y[3] = k.addF(X, Y)
@@ -135,53 +213,191 @@ def dft9(k, u, scaled=False):
     return y
 
 
-def dft8(k, u, scaled=False):
-    """8-point DFT without complex multiply-adds: 4-point butterfly on the sums, the odd
-    outputs from e = b0 + i b2, f = b0 - i b2, p = h + i g, p' = h - i g and fused
-    multiply-adds with sqrt(1/2). Scaled: s enters through u4 (fused into a0 and b0) and
-    every later meeting with a0 and b0."""
+def dft8(k, u, scaled=False, u0_scaled=False, odd='rotations', negated4=False):
+    """8-point DFT: a_j = u_j + u_(j+4), b_j = u_j - u_(j+4); the even outputs are the
+    4-point butterfly of the a_j, the odd ones `dft8_odd` of the b_j in the form `odd`.
+    Scaled: s enters through u4, fused into a0 and b0 (s u4 by a multiply, or, with
+    `u0_scaled`, u0 already carrying s and a0, b0 = u0 +- s u4 fused), and every later
+    meeting with a0 and b0. `negated4` (unscaled only): u4 holds minus its value, so a0 and
+    b0 trade their addition and subtraction."""
     a = [None] * 4
     b = [None] * 4
     if scaled:
-        su4 = k.smul(u[4])
-        a[0] = k.sfma(su4, u[0])
-        b[0] = k.snms(su4, u[0])
+        assert not negated4
+        if u0_scaled:
+            a[0] = k.sfma(u[0], u[4])
+            b[0] = k.sfms(u[0], u[4])
+        else:
+            su4 = k.smul(u[4])
+            a[0] = k.sfma(su4, u[0])
+            b[0] = k.snms(su4, u[0])
     else:
-        a[0] = k.add(u[0], u[4])
-        b[0] = k.sub(u[0], u[4])
+        a[0], b[0] = bfly2(k, u[0], u[4], negated4)
     for j in (1, 2, 3):
         a[j] = k.add(u[j], u[j + 4])
         b[j] = k.sub(u[j], u[j + 4])
-    c = k.rconst('sqrt1_2', scaled)
     y = [None] * 8
     s13 = k.add(a[1], a[3])
     d13 = k.sub(a[1], a[3])
-    if scaled:
-        t = k.sfma(a[0], a[2])
-        t2 = k.sfms(a[0], a[2])
-        y[0] = k.sfma(t, s13)
-        y[4] = k.sfms(t, s13)
-        y[2] = k.scadd(t2, d13, P90)
-        y[6] = k.scadd(t2, d13, M90)
-        e = k.scadd(b[0], b[2], P90)
-        f = k.scadd(b[0], b[2], M90)
-    else:
-        t = k.add(a[0], a[2])
-        t2 = k.sub(a[0], a[2])
-        y[0] = k.add(t, s13)
-        y[4] = k.sub(t, s13)
-        y[2] = k.cadd(t2, d13, P90)
-        y[6] = k.cadd(t2, d13, M90)
-        e = k.cadd(b[0], b[2], P90)
-        f = k.cadd(b[0], b[2], M90)
+    plus, minus, add_i = joins(k, scaled)
+    t = plus(a[0], a[2])
+    t2 = minus(a[0], a[2])
+    y[0] = plus(t, s13)
+    y[4] = minus(t, s13)
+    y[2] = add_i(t2, d13, P90)
+    y[6] = add_i(t2, d13, M90)
+    y[1::2] = dft8_odd(k, b, scaled, odd)
+    return y
+
+
+def dft8_odd(k, b, scaled=False, form='rotations'):
+    """Odd outputs y1, y3, y5, y7 of the 8-point DFT from the differences b_j = u_j - u_(j+4),
+    with g = b1 + b3, h = b1 - b3 and c = sqrt(1/2): y1, y5 = (b0 + i b2) +- c (h + i g) and
+    y3, y7 = (b0 - i b2) -+ c (h - i g). Three forms, none with a product by a pool entry:
+    'rotations': e, f = b0 +- i b2 and p, p' = h +- i g by complex additions, then c by
+    fused multiply-adds; 'cmla': e and f as before, each output taking c h by a fused
+    multiply-add and +- i c g by a complex multiply-add with c; 'pairs' (unscaled only):
+    P, Q = b0 +- c h and R, S = b2 +- c g by fused multiply-adds first, then
+    y1, y7 = P +- i R and y3, y5 = Q -+ i S by complex additions. Scaled: b0 carries s; e
+    and f by complex multiply-adds with the scale vector, c times s."""
+    c = k.rconst(SQRT1_2, scaled)
+    if form == 'pairs':
+        assert not scaled
+        h, g = k.sub(b[1], b[3]), k.add(b[1], b[3])
+        P, Q = k.fma(b[0], h, c), k.fms(b[0], h, c)
+        R, S = k.fma(b[2], g, c), k.fms(b[2], g, c)
+        return [k.cadd(P, R, P90), k.cadd(Q, S, M90), k.cadd(Q, S, P90), k.cadd(P, R, M90)]
+    add_i = joins(k, scaled)[2]
+    e = add_i(b[0], b[2], P90)
+    f = add_i(b[0], b[2], M90)
     g = k.add(b[1], b[3])
     h = k.sub(b[1], b[3])
+    if form == 'cmla':
+        y1 = k.cmla(k.fma(e, h, c), c, g, P90)
+        y5 = k.cmla(k.fms(e, h, c), c, g, M90)
+        y3 = k.cmla(k.fms(f, h, c), c, g, P90)
+        y7 = k.cmla(k.fma(f, h, c), c, g, M90)
+        return [y1, y3, y5, y7]
+    assert form == 'rotations'
     p = k.cadd(h, g, P90)
     p2 = k.cadd(h, g, M90)
-    y[1] = k.fma(e, p, c)
-    y[5] = k.fms(e, p, c)
-    y[3] = k.fms(f, p2, c)
-    y[7] = k.fma(f, p2, c)
+    y1 = k.fma(e, p, c)
+    y5 = k.fms(e, p, c)
+    y3 = k.fms(f, p2, c)
+    y7 = k.fma(f, p2, c)
+    return [y1, y3, y5, y7]
+
+
+# ------------------------------------------------------------------- 16-point DFT
+# Terms of the sums in the second level of the 16-point DFT (and of DFTs built on it). A
+# term (sign, rot, x, const) stands for sign * i^rot * const * x (const a real constant's
+# name, or None for 1); `put` adds a list of terms to an accumulator that carries the scale
+# factor, so each term enters with s in the scaled kernels: a fused multiply-add with s, a
+# complex multiply-add with the broadcast scale vector, or the constant times s.
+def term(x):
+    return x if isinstance(x, list) else [(1, 0, x, None)]
+
+
+def times_i(terms):
+    return [(sign, 1, x, c) if rot == 0 else (-sign, 0, x, c) for sign, rot, x, c in terms]
+
+
+def put(k, acc, terms, sign):
+    """acc plus (sign 1) or minus (sign -1) the terms, each taking the scale factor."""
+    for ts, rot, x, c in term(terms):
+        plus = ts * sign > 0
+        if c is None and rot == 0:
+            acc = k.sfma(acc, x) if plus else k.sfms(acc, x)
+        elif c is None:
+            acc = k.scadd(acc, x, P90 if plus else M90)
+        elif rot == 0:
+            cv = k.rconst(c, scaled=True)
+            acc = k.fma(acc, x, cv) if plus else k.fms(acc, x, cv)
+        else:
+            acc = k.cmla(acc, k.rconst(c, scaled=True), x, P90 if plus else M90)
+    return acc
+
+
+def bfly4_out(k, a, b, c, d, sums_first=False):
+    """Last additions of a 4-point butterfly of the scaled stage, from a = u0 + u2 and
+    b = u0 - u2 (which carry s) and the terms of c = u1 + u3 and d = u1 - u3: y0 = a + c,
+    y2 = a - c, y1 = b + i d, y3 = b - i d; with `sums_first` y0 and y2 are formed before
+    y1 and y3."""
+    di = times_i(term(d))
+    if sums_first:
+        y0, y2 = put(k, a, c, 1), put(k, a, c, -1)
+        return [y0, put(k, b, di, 1), y2, put(k, b, di, -1)]
+    return [put(k, a, c, 1), put(k, b, di, 1), put(k, a, c, -1), put(k, b, di, -1)]
+
+
+def dft16_classes(k, v):
+    """First level of the 4 x 4 16-point DFT of v_0 .. v_15 (q = c + 4 j): a 4-point
+    butterfly over j per class c, giving Z(c, f). Class 0 takes the scale factor; class 2
+    gives Z(2, 1) and Z(2, 3) times 1 + i and 1 - i."""
+    return [dft4(k, v[0::4], scaled=True), dft4(k, v[1::4]), dft4_rot45(k, v[2::4]),
+            dft4(k, v[3::4])]
+
+
+def dft16_terms(k, Z, f, f2_cadd=False):
+    """Second level of the 16-point DFT at f up to its last additions: Z(c, f) times the
+    inner twiddle w16^(c f) and the first additions of the 4-point butterfly over c,
+    returned as (a, b, c, d) for `bfly4_out` (a and b carry the scale factor, c and d as
+    terms). No inner twiddle takes a product with a twiddle block: w^4 = i is a rotation;
+    sqrt(1/2) completes class 2 at f = 1, 3; w^1 and w^9 = -w^1 are the tilt by tan(pi/8),
+    with cos(pi/8) where the classes meet; w^3 is a product with pool entry 3/16. Classes 1
+    and 3 at f = 2 meet as sqrt(1/2) (u - v) + i sqrt(1/2) (u + v): each output takes the
+    two terms by one fused multiply-add and one complex multiply-add with sqrt(1/2); with
+    `f2_cadd` the two are first joined as (u - v) +- i (u + v) by complex additions and each
+    output takes sqrt(1/2) by one fused multiply-add. Classes 1 and 3 take the scale factor
+    where they meet classes 0 and 2."""
+    Z0, Z1, Z2, Z3 = Z
+    kappa = k.rconst('cos_pi_8')
+    if f == 0:
+        u2 = Z2[0]
+    elif f == 1:
+        T1, P3 = tilt(k, Z1[1]), root_product(k, Z3[1], 16, 3)
+        u2 = [(1, 0, Z2[1], SQRT1_2)]
+    elif f == 2:
+        u2 = [(1, 1, Z2[2], None)]
+    else:
+        P1, T3 = root_product(k, Z1[3], 16, 3), tilt(k, Z3[3])
+        u2 = [(-1, 0, Z2[3], SQRT1_2)]
+    a, b = put(k, Z0[f], u2, 1), put(k, Z0[f], u2, -1)
+    if f == 0:
+        c, d = k.add(Z1[0], Z3[0]), k.sub(Z1[0], Z3[0])
+    elif f == 1:
+        # d = kappa T1 - P3 enters as minus (P3 - kappa T1).
+        c, d = k.fma(P3, T1, kappa), [(-1, 0, k.fms(P3, T1, kappa), None)]
+    elif f == 2:
+        D, S = k.sub(Z1[2], Z3[2]), k.add(Z1[2], Z3[2])
+        if f2_cadd:
+            c = [(1, 0, k.cadd(D, S, P90), SQRT1_2)]
+            d = [(1, 1, k.cadd(D, S, M90), SQRT1_2)]
+        else:
+            c = [(1, 0, D, SQRT1_2), (1, 1, S, SQRT1_2)]
+            d = [(1, 0, S, SQRT1_2), (1, 1, D, SQRT1_2)]
+    else:
+        # Class 3 times w^9 = -w^1: minus kappa T3.
+        c, d = k.fms(P1, T3, kappa), k.fma(P1, T3, kappa)
+    return a, b, c, d
+
+
+def dft16_level(k, Z, f, f2_cadd=False):
+    """Second level of the 16-point DFT at f: the outputs f, f + 4, f + 8, f + 12."""
+    return bfly4_out(k, *dft16_terms(k, Z, f, f2_cadd))
+
+
+def dft16(k, v, f2_cadd=False):
+    """16-point DFT of v_0 .. v_15 lane by lane, 4 x 4 with decimation in time (the classes
+    and second levels above); output f + 4 g. Scaled. `f2_cadd` as in dft16_terms. The
+    levels f = 0, 1, 3 are formed up to their last additions before any of their outputs,
+    and f = 2 last: in this order the kernels built on it keep fewer values on the stack."""
+    Z = dft16_classes(k, v)
+    y = [None] * 16
+    t = {f: dft16_terms(k, Z, f, f2_cadd) for f in (0, 1, 3)}
+    for f in (0, 1, 3, 2):
+        y[f::4] = bfly4_out(k, *(t[f] if f in t else dft16_terms(k, Z, f, f2_cadd)),
+                            sums_first=True)
     return y
 
 
@@ -204,9 +420,10 @@ def pfa6(k, v, scaled=False):
 
 def pfa_2xP(k, v, inner, scaled=False):
     """Prime-factor DFT of size 2P (P odd): butterflies on (v_2b, v_(2b+P) mod 2P), the
-    difference first minus second, then the P-point DFT `inner` of the sums and of the
-    differences; output index (P k1 + (P+1) k2) mod 2P. Scaled: s enters the P-point DFTs,
-    whose pass-through inputs are formed directly as s v0 + s vP and s v0 - s vP."""
+    difference first minus second, then the P-point DFT `inner(k, u)` of the sums and of
+    the differences; output index (P k1 + (P+1) k2) mod 2P. Scaled: s enters the P-point
+    DFTs, called as inner(k, u, scaled=True, u0_scaled=True): their pass-through inputs are
+    formed directly as s v0 + s vP and s v0 - s vP."""
     N = len(v)
     P = N // 2
     pairs = [((2 * b) % N, (2 * b + P) % N) for b in range(P)]
@@ -219,8 +436,11 @@ def pfa_2xP(k, v, inner, scaled=False):
         else:
             sums.append(k.add(v[i], v[j]))
             diffs.append(k.sub(v[i], v[j]))
-    ys = inner(k, sums, scaled, True)
-    yd = inner(k, diffs, scaled, True)
+    if scaled:
+        ys = inner(k, sums, scaled=True, u0_scaled=True)
+        yd = inner(k, diffs, scaled=True, u0_scaled=True)
+    else:
+        ys, yd = inner(k, sums), inner(k, diffs)
     y = [None] * N
     for k2 in range(P):
         y[((P + 1) * k2) % N] = ys[k2]
@@ -228,69 +448,135 @@ def pfa_2xP(k, v, inner, scaled=False):
     return y
 
 
-def sympair_inner(k, u, scaled, u0_scaled):
-    return sympair(k, u, scaled=scaled, u0_scaled=u0_scaled)
+def pfa_2xP_packed(k, inner):
+    """Whole transform of size 2P (P odd) on singles: butterflies on x(2 n2) and
+    x((2 n2 + P) mod 2P), each packed as a 2-wide [sum, difference] block, then the scaled
+    P-point DFT `inner` on the blocks; lane 0 of output k2 is X((P+1) k2 mod 2P), lane 1
+    X((P + (P+1) k2) mod 2P), each stored as a single."""
+    n = k.n
+    P = n // 2
+    x = singles(k)
+    V = []
+    for n2 in range(P):
+        i, j = (2 * n2) % n, (2 * n2 + P) % n
+        V.append(pack_pair(k, k.add(x[i], x[j]), k.sub(x[i], x[j])))
+    Y = inner(k, V, scaled=True)
+    store_pairs(k, Y, lambda k2: ((P + 1) * k2) % n, lambda k2: (P + (P + 1) * k2) % n)
 
 
 def pfa10(k, v, scaled=False):
     """10-point prime-factor DFT (2 x 5): sums give outputs 0, 6, 2, 8, 4, differences
     5, 1, 7, 3, 9."""
-    return pfa_2xP(k, v, sympair_inner, scaled)
+    return pfa_2xP(k, v, sympair, scaled)
+
+
+def pfa_outputs(k, v, P1, P2, dft_a, dft_b, a_first):
+    """Prime-factor DFT of size N = P1 P2 (P1, P2 coprime) on v index (P2 a + P1 b) mod N,
+    a < P1, b < P2: the P1-point DFT dft_a(k, u) over a for every b and the P2-point DFT
+    dft_b(k, u) over b for every a, the one over a first when `a_first`; output index
+    (P2 (P2^-1 mod P1) ka + P1 (P1^-1 mod P2) kb) mod N. Yields (index, value) as the
+    second DFTs form them, so that a caller can store each output at once."""
+    N = P1 * P2
+    ca, cb = P2 * pow(P2, -1, P1), P1 * pow(P1, -1, P2)
+    if a_first:
+        first = [dft_a(k, [v[(P2 * a + P1 * b) % N] for a in range(P1)]) for b in range(P2)]
+        for ka in range(P1):
+            for kb, val in enumerate(dft_b(k, [f[ka] for f in first])):
+                yield (ca * ka + cb * kb) % N, val
+    else:
+        first = [dft_b(k, [v[(P2 * a + P1 * b) % N] for b in range(P2)]) for a in range(P1)]
+        for kb in range(P2):
+            for ka, val in enumerate(dft_a(k, [f[kb] for f in first])):
+                yield (ca * ka + cb * kb) % N, val
+
+
+def pfa(k, v, P1, P2, dft_a, dft_b, a_first):
+    """The outputs of `pfa_outputs` as a list in natural order."""
+    y = [None] * (P1 * P2)
+    for i, val in pfa_outputs(k, v, P1, P2, dft_a, dft_b, a_first):
+        y[i] = val
+    return y
 
 
 def pfa12(k, v, scaled=False):
-    """12-point prime-factor DFT (4 x 3) on q = (3a + 4b) mod 12: 4-point butterflies over a
-    for b = 0, 1, 2 (the groups {0, 3, 6, 9}, {4, 7, 10, 1}, {8, 11, 2, 5}), then 3-point
-    DFTs over b; output (9c + 4d) mod 12. Scaled in the 4-point butterflies."""
-    G = []
-    for b in range(3):
-        G.append(dft4(k, [v[(3 * a + 4 * b) % 12] for a in range(4)], scaled))
-    y = [None] * 12
-    for c in range(4):
-        out = dft3(k, G[0][c], G[1][c], G[2][c])
-        for d in range(3):
-            y[(9 * c + 4 * d) % 12] = out[d]
-    return y
+    """12-point prime-factor DFT (4 x 3) on v index (3a + 4b) mod 12: 4-point butterflies
+    over a for b = 0, 1, 2 (the groups {0, 3, 6, 9}, {4, 7, 10, 1}, {8, 11, 2, 5}), then
+    3-point DFTs over b; output (9 ka + 4 kb) mod 12. Scaled in the 4-point butterflies."""
+    return pfa(k, v, 4, 3, lambda k_, u: dft4(k_, u, scaled), dft3_of, a_first=True)
 
 
 def pfa15(k, v, scaled=False):
     """15-point prime-factor DFT (3 x 5) on v index (5a + 3b) mod 15: 5-point DFTs over b
     for a = 0, 1, 2, then 3-point DFTs over a; output (10 ka + 6 kb) mod 15. Scaled in the
     5-point DFTs."""
-    Y = []
-    for a in range(3):
-        Y.append(sympair(k, [v[(5 * a + 3 * b) % 15] for b in range(5)], scaled))
-    y = [None] * 15
-    for kb in range(5):
-        out = dft3(k, Y[0][kb], Y[1][kb], Y[2][kb])
-        for ka in range(3):
-            y[(10 * ka + 6 * kb) % 15] = out[ka]
-    return y
+    return pfa(k, v, 3, 5, dft3_of, lambda k_, u: sympair(k_, u, scaled), a_first=False)
 
 
 # ------------------------------------------------------------------- lane arrangements
+def interleave_rounds(k, rows, split=None):
+    """Transpose of R = len(rows) rows (1, 2, 4 or 8; row i, lane j) by rounds of
+    complex-lane interleaves: round 1 interleaves rows m and m + R/2 (low halves and high
+    halves), each later round the results of the previous one at half the distance. Result
+    p holds in lane l the lane p L/R + l // R of row l % R: with R = L result j is lane j
+    of every row (lane i = row i); with R < L each result holds L/R consecutive columns of
+    R lanes. A row given as None (at the end) stands for a missing one: its partner is
+    interleaved with itself, and the lanes that the missing row would fill are undefined.
+    `split(result)` (a list) replaces each result as soon as it is formed. The emitter drops
+    the results that nothing uses."""
+    if len(rows) == 1:
+        return [rows[0]] if split is None or rows[0] is None else split(rows[0])
+    h = len(rows) // 2
+    pairs = [(a, a if b is None else b) for a, b in zip(rows[:h], rows[h:])]
+    lo = [None if a is None else k.zip1(a, b) for a, b in pairs]
+    hi = [None if a is None else k.zip2(a, b) for a, b in pairs]
+    return interleave_rounds(k, lo, split) + interleave_rounds(k, hi, split)
+
+
+def transpose8(k, rows):
+    """Transpose of up to eight 8-wide rows (vector i, lane j) into eight vectors (vector j,
+    lane i) by three rounds of interleaves; missing rows (at the end) leave their lanes
+    undefined. Rows of fewer valid lanes give that many valid results."""
+    return interleave_rounds(k, list(rows) + [None] * (8 - len(rows)))
+
+
+def transpose_4x8(k, rows):
+    """Four 8-wide rows (vector q, lane r) into eight 4-wide vectors (vector r, lane q): two
+    rounds of interleaves leave columns 2p and 2p + 1 in the low and high halves of one
+    vector, and a lane shift by four moves the high half down (the high halves of the
+    results hold other columns)."""
+    assert len(rows) == 4 and k.L == 8
+    return interleave_rounds(k, rows, lambda z: [z, k.ext(z, z, 4)])
+
+
 def transpose4(k, v):
     """Transpose of four 4-wide blocks (vector q, lane r) into four 4-wide blocks (vector r,
     lane q) by complex-lane interleaves."""
     assert len(v) == 4
-    t0 = k.zip1(v[0], v[2])
-    t1 = k.zip1(v[1], v[3])
     if k.L == 4:
-        t2 = k.zip2(v[0], v[2])
-        t3 = k.zip2(v[1], v[3])
-        return [k.zip1(t0, t1), k.zip2(t0, t1), k.zip1(t2, t3), k.zip2(t2, t3)]
-    assert k.L == 8
-    lo = k.zip1(t0, t1)
-    hi = k.zip2(t0, t1)
-    return [lo, k.ext(lo, lo, 4), hi, k.ext(hi, hi, 4)]
+        return interleave_rounds(k, v)
+    return transpose_4x8(k, v)[:4]
 
 
 def transpose2(k, a, b):
     """2 x 2 transpose of two vectors of two complex values: [a0, b0] and [a1, b1] by one
-    lane shift and two selects."""
+    lane shift and two selects (an interleave of two complex doubles takes two
+    instructions)."""
     assert k.L == 2
     t = k.ext(a, b, 1)                            # [a1, b0]
     return k.sel(1, a, t), k.sel(1, t, b)
+
+
+def lane_pairs(k, a, b, w):
+    """The 2-wide vectors [a_r, b_r], r = 0 .. w-1, from lanes r of a and b: the 2 x 2
+    transpose on vectors of two complex values; otherwise an interleave of the two (the
+    high-half one as well where w > L/2), each further pair moved down by a lane shift.
+    Lanes from 2 up may hold anything."""
+    if k.L == 2:
+        return list(transpose2(k, a, b))[:w]
+    half = k.L // 2
+    z = [k.zip1(a, b)] + ([k.zip2(a, b)] if w > half else [])
+    return [z[r // half] if r % half == 0 else k.ext(z[r // half], z[r // half], 2 * (r % half))
+            for r in range(w)]
 
 
 def pack_pair(k, p, q):
@@ -300,10 +586,21 @@ def pack_pair(k, p, q):
     return k.sel(1, p, k.insr0(q))
 
 
-def gather4(k, s):
-    """One 4-wide block from four singles by two rounds of low-half interleaves."""
-    assert len(s) == 4 and k.L >= 4
-    return k.zip1(k.zip1(s[0], s[2]), k.zip1(s[1], s[3]))
+def gather(k, s):
+    """One block of up to L singles (lane i = s[i], from lane 0 of each) by rounds of
+    low-half interleaves: round 1 pairs s_i with s_(i + R/2) (R the count rounded up to a
+    power of two), each later round the results at half the distance; a single without a
+    partner passes to the next round as it is. Lanes from len(s) up may hold anything."""
+    R = 1
+    while R < len(s):
+        R *= 2
+    assert R <= k.L
+    rows = list(s) + [None] * (R - len(s))
+    while len(rows) > 1:
+        h = len(rows) // 2
+        rows = [rows[m] if rows[m + h] is None else k.zip1(rows[m], rows[m + h])
+                for m in range(h)]
+    return rows[0]
 
 
 def lane(k, v, i):
@@ -313,6 +610,40 @@ def lane(k, v, i):
     return k.compact(i, i + 1, v)
 
 
-def twiddle(k, v, modulus, exps):
-    """v times the twiddle block w_modulus^(exps) (conjugated in the forward kernels)."""
-    return k.cmul(k.twid(modulus, exps), v)
+# ------------------------------------------------------------------- loads and stores
+def singles(k):
+    """Every point of the transform as a single."""
+    return [k.load(p, 1) for p in range(k.n)]
+
+
+def store_rows(k, Y, step, width, offset=0):
+    """Y[i] stored as the block of `width` points from step i + offset."""
+    for i, y in enumerate(Y):
+        k.store(step * i + offset, width, y)
+
+
+def store_pairs(k, blocks, lane0_pos, lane1_pos):
+    """Lane 0 and lane 1 of each 2-wide block i stored as singles at lane0_pos(i) and
+    lane1_pos(i)."""
+    for i, v in enumerate(blocks):
+        k.store(lane0_pos(i), 1, v)
+        k.store(lane1_pos(i), 1, lane(k, v, 1))
+
+
+def halves(k):
+    """First stage of N = N/2 x 2 on vectors of two complex values: 2-point butterflies
+    between the two halves of the transform on 2-wide blocks (lanes r = 2j, 2j+1; when N/2
+    is odd the point r = 0 comes first as a single), the difference in lane r times w_N^r,
+    then 2 x 2 transposes into one vector per r with lanes k1 = 0, 1. Each pair of blocks is
+    loaded where it is used, so that the loads are not held across the whole stage."""
+    n = k.n
+    h = n // 2
+    first = h % 2
+    v = []
+    for r, w in [(0, 1)] * first + [(r, 2) for r in range(first, h, 2)]:
+        lo, hi = k.load(r, w), k.load(r + h, w)
+        d = k.sub(lo, hi)
+        if w == 2:
+            d = twiddle(k, d, n, (r, r + 1))
+        v += transpose2(k, k.add(lo, hi), d)[:w]
+    return v

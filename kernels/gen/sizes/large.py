@@ -9,10 +9,10 @@ X(N2 k2 + k1) and is stored as one block. The sizes differ in the factorisation,
 blocks of a row and of an output row, the two sub-transforms and the side of the
 transpose that the twiddle step sits on (the side with fewer twiddle products).
 """
-from fractions import Fraction
 
-from blocks import (bfly2, dft3, dft4, dft8, dft9, lane, pfa10, pfa15, pfa6, pfa_2xP,
-                    sympair, sympair_inner, transpose4, twiddle)
+from blocks import (bfly2, dft3_of, dft4, dft8, dft8_odd, dft9, halves, lane, lane_pairs, pfa,
+                    pfa10, pfa15, pfa6, pfa_2xP, quarter_twiddle, root_product, store_rows, sympair,
+                    tilt, transpose4, transpose8, twiddle, with_scale)
 from ir import M90, P90
 
 EXPECTED_MULTADDS = {
@@ -27,21 +27,6 @@ EXPECTED_MULTADDS = {
 
 
 # ----------------------------------------------------------------- lane arrangements
-def transpose_pairs(k, a, b):
-    """[a0, b0] and [a1, b1] from two vectors of two complex values: one lane shift and
-    two selects (two interleaves would take two instructions each)."""
-    t = k.ext(a, b, 1)                            # [a1, b0]
-    return [k.sel(1, a, t), k.sel(1, t, b)]
-
-
-def transpose8(k, v):
-    """Transpose of eight 4-wide blocks (vector k1, lane r) into four 8-wide vectors
-    (vector r, lane k1): three rounds of interleaves."""
-    t = [k.zip1(v[i], v[i + 4]) for i in (0, 2, 1, 3)]
-    u = [k.zip1(t[0], t[1]), k.zip2(t[0], t[1]), k.zip1(t[2], t[3]), k.zip2(t[2], t[3])]
-    return [k.zip1(u[0], u[2]), k.zip2(u[0], u[2]), k.zip1(u[1], u[3]), k.zip2(u[1], u[3])]
-
-
 def subtranspose(k, vecs, w):
     """The m = len(vecs) vectors hold lanes 0 .. w-1 (one per r) of consecutive k1; returns
     w vectors (one per r) holding those m values of k1 in lanes 0 .. m-1. Lanes above the
@@ -49,16 +34,10 @@ def subtranspose(k, vecs, w):
     m = len(vecs)
     if m == 1:
         return [lane(k, vecs[0], i) for i in range(w)]
-    if m == 2 and k.L == 2:
-        return transpose_pairs(k, *vecs)[:w]
     if m == 2:
-        # The low-half interleave holds the pairs of r = 0 .. L/2-1, the high-half one the
-        # others; pair j of an interleave moves down to lanes 0, 1 by an extension.
-        half = k.L // 2
-        z = [k.zip1(*vecs)] + ([k.zip2(*vecs)] if w > half else [])
-        return [z[r // half] if r % half == 0 else k.ext(z[r // half], z[r // half], 2 * (r % half))
-                for r in range(w)]
+        return lane_pairs(k, *vecs, w)
     if m == 8:
+        # Eight 4-wide blocks into four 8-wide vectors.
         return transpose8(k, vecs)[:w]
     # Three values of k1 are interleaved with a zero vector as the fourth.
     assert m in (3, 4) and k.L >= 4
@@ -97,9 +76,7 @@ def cooley_tukey(k, n1, rblocks, kblocks, stage1, stage2, before, twid=None, sta
             col += subtranspose(k, Yg[c0:c0 + m], w)
         if not before:
             col = [times(v, [r * (c0 + j) for j in range(m)]) for r, v in enumerate(col)]
-        out = stage2_at.get(c0, stage2)(k, col)
-        for k2, v in enumerate(out):
-            k.store(n2 * k2 + c0, m, v)
+        store_rows(k, stage2_at.get(c0, stage2)(k, col), n2, m, c0)
 
 
 def blocks_of(width, first, end):
@@ -112,49 +89,23 @@ def butterfly(k, v):
     return list(bfly2(k, *v))
 
 
-def dft3_of(k, v):
-    return dft3(k, *v)
-
-
-def with_scale(f):
-    """The DFT f with the scale factor folded in (the plain DFT in the plain kernels)."""
-    return lambda k, v: f(k, v, scaled=True)
-
-
-def dft4_minus_u2(k, u):
-    """4-point butterfly whose u2 arrives negated: the first butterfly takes u0 - u2 as its
-    sum and u0 + u2 as its difference."""
-    u0, u1, u2, u3 = u
-    a = k.sub(u0, u2)
-    b = k.add(u0, u2)
-    c = k.add(u1, u3)
-    d = k.sub(u1, u3)
-    return [k.add(a, c), k.cadd(b, d, P90), k.sub(a, c), k.cadd(b, d, M90)]
-
-
 def pfa20(k, v):
     """20-point prime-factor DFT (4 x 5) on v index (5a + 4b) mod 20: scaled 5-point DFTs
     over b for a = 0 .. 3, then 4-point butterflies over a; output (5 ka + 16 kb) mod 20."""
-    Y = [sympair(k, [v[(5 * a + 4 * b) % 20] for b in range(5)], scaled=True) for a in range(4)]
-    y = [None] * 20
-    for kb in range(5):
-        for ka, val in enumerate(dft4(k, [Y[a][kb] for a in range(4)])):
-            y[(5 * ka + 16 * kb) % 20] = val
-    return y
+    return pfa(k, v, 4, 5, dft4, with_scale(sympair), a_first=False)
 
 
 def pfa18(k, v):
-    """18-point prime-factor DFT (2 x 9) with the scale factor in the 9-point DFTs, which
-    multiply their pass-through inputs by s themselves."""
-    return pfa_2xP(k, v, lambda k_, u, _scaled, _u0_scaled: dft9(k_, u, scaled=True))
+    """18-point prime-factor DFT (2 x 9) with the scale factor in the 9-point DFTs."""
+    return pfa_2xP(k, v, dft9, scaled=True)
 
 
 def dft16(k, u):
     """16-point DFT with the scale factor in its first butterflies. s_q = u_q + u_(q+8),
     D_q = u_q - u_(q+8); the even outputs are the 8-point DFT of the s_q with its odd part
     e +- c h +- i c g (c = sqrt(1/2)); the odd outputs combine the even-indexed differences
-    through c, and the odd-indexed ones through w16 = kappa (1 + i tau) and the pool entry
-    w16^3 (kappa = cos(pi/8), tau = tan(pi/8)).
+    as the odd part of an 8-point DFT (through c), and the odd-indexed ones through
+    w16 = kappa (1 + i tau) and the pool entry w16^3 (kappa = cos(pi/8), tau = tan(pi/8)).
 
     Scaled: s u8 by a multiply, s_0 and D_0 fused with s; every later meeting with s_0, D_0
     or their descendants takes s: fused operations and scale-vector rotations where no
@@ -162,25 +113,19 @@ def dft16(k, u):
     su8 = k.smul(u[8])
     s = [k.sfma(su8, u[0])] + [k.add(u[q], u[q + 8]) for q in range(1, 8)]
     D = [k.snms(su8, u[0])] + [k.sub(u[q], u[q + 8]) for q in range(1, 8)]
-    c = k.rconst('sqrt1_2', True)
     y = [None] * 16
     # The odd outputs first: the differences are then done with before the sums are
     # transformed, which keeps fewer values live at once.
     # Odd outputs, even-indexed differences.
-    Ep, Em = k.scadd(D[0], D[4], P90), k.scadd(D[0], D[4], M90)
-    d26, s26 = k.sub(D[2], D[6]), k.add(D[2], D[6])
-    Fp, Fm = k.cadd(d26, s26, P90), k.cadd(d26, s26, M90)
-    P1, P5 = k.fma(Ep, Fp, c), k.fms(Ep, Fp, c)
-    P3, P7 = k.fms(Em, Fm, c), k.fma(Em, Fm, c)
+    P1, P3, P5, P7 = dft8_odd(k, D[0::2], scaled=True)
     # Odd-indexed differences.
     Gp, Gm = k.cadd(D[1], D[5], P90), k.cadd(D[1], D[5], M90)
     Hp, Hm = k.cadd(D[3], D[7], P90), k.cadd(D[3], D[7], M90)
-    tau = k.rconst('tan_pi_8')
     kappa = k.rconst('cos_pi_8', True)
-    w3 = k.pool(Fraction(3, 16), True)
-    TGp = k.cmla(Gp, tau, Gp, P90)                 # (1 + i tau) G+
-    THm = k.cmla(Hm, tau, Hm, P90)                 # (1 + i tau) H-
-    WHp, WGm = k.cmul(w3, Hp), k.cmul(w3, Gm)      # w16^3 H+, w16^3 G-
+    TGp = tilt(k, Gp)                              # (1 + i tau) G+
+    THm = tilt(k, Hm)                              # (1 + i tau) H-
+    WHp = root_product(k, Hp, 16, 3, scaled=True)  # w16^3 H+
+    WGm = root_product(k, Gm, 16, 3, scaled=True)  # w16^3 G-
     Q1 = k.fma(WHp, TGp, kappa)
     R5n = k.fms(WHp, TGp, kappa)                   # minus R5 = w16^3 H+ - kappa (1 + i tau) G+
     Q3 = k.fms(WGm, THm, kappa)
@@ -190,36 +135,20 @@ def dft16(k, u):
     y[5], y[13] = k.cadd(P5, R5n, M90), k.cadd(P5, R5n, P90)
     y[7], y[15] = k.cadd(P7, R7, P90), k.cadd(P7, R7, M90)
     # Even outputs: 8-point DFT on s_0 .. s_7.
-    a0, b0 = k.sfma(s[0], s[4]), k.sfms(s[0], s[4])
-    a = [k.add(s[j], s[j + 4]) for j in (1, 2, 3)]
-    b = [k.sub(s[j], s[j + 4]) for j in (1, 2, 3)]
-    t, t2 = k.sfma(a0, a[1]), k.sfms(a0, a[1])
-    s13, d13 = k.add(a[0], a[2]), k.sub(a[0], a[2])
-    y[0], y[8] = k.sfma(t, s13), k.sfms(t, s13)
-    y[4], y[12] = k.scadd(t2, d13, P90), k.scadd(t2, d13, M90)
-    e, f = k.scadd(b0, b[1], P90), k.scadd(b0, b[1], M90)
-    g, h = k.add(b[0], b[2]), k.sub(b[0], b[2])
-    y[2] = k.cmla(k.fma(e, h, c), c, g, P90)
-    y[10] = k.cmla(k.fms(e, h, c), c, g, M90)
-    y[6] = k.cmla(k.fms(f, h, c), c, g, P90)
-    y[14] = k.cmla(k.fma(f, h, c), c, g, M90)
+    y[0::2] = dft8(k, s, scaled=True, u0_scaled=True, odd='cmla')
     return y
 
 
 # ----------------------------------------------------------------- sizes
 def two_rows(k, stage2):
-    """N = N/2 x 2 on vectors of two complex values: 2-point butterflies between the two
-    halves of the transform, the differences times w_N^r before the 2 x 2 transposes, and
-    the DFT of size N/2 across r on vectors of k1 = 0, 1. Every row is cut into blocks of
-    two points; when N/2 is odd the point r = 0 is a single."""
-    n1 = k.n // 2
-    first = [(0, 1)] if n1 % 2 else []
-    cooley_tukey(k, n1, first + blocks_of(2, len(first), n1), [(0, 2)], butterfly, stage2,
-                 before=True)
+    """N = N/2 x 2 on vectors of two complex values: the first stage `halves` (2-point
+    butterflies between the two halves, twiddles, 2 x 2 transposes), then the DFT of size
+    N/2 across r on vectors of k1 = 0, 1, whose outputs are stored as 2-wide blocks."""
+    store_rows(k, stage2(k, halves(k)), 2, 2)
 
 
 def pfa14(k, v):
-    return pfa_2xP(k, v, sympair_inner, scaled=True)
+    return pfa_2xP(k, v, sympair, scaled=True)
 
 
 def size_27(k):
@@ -261,10 +190,10 @@ def size_32(k):
         # stage-2 butterfly of those outputs takes the sign back.
         def twid(k_, v, exps):
             if exps == (8, 10, 12, 14):
-                return k_.cmul_swapped(k_.twid(32, (0, 2, 4, 6), swapped=True), v)
+                return quarter_twiddle(k_, v, 32, (0, 2, 4, 6), 1)[0]
             return twiddle(k_, v, 32, exps)
         cooley_tukey(k, 4, [(0, 4)], [(0, 4), (4, 4)], with_scale(dft8), dft4, before=False,
-                     twid=twid, stage2_at={4: dft4_minus_u2})
+                     twid=twid, stage2_at={4: lambda k_, v: dft4(k_, v, negated=2)})
 
 
 def size_36(k):

@@ -1,8 +1,7 @@
 """Block kernels of sizes 13 to 25."""
-from fractions import Fraction
-
-from blocks import (dft3, dft4, dft8, dft9, gather4, lane, pack_pair, pfa10, pfa12, sympair,
-                    transpose2, transpose4, twiddle)
+from blocks import (dft3, dft4, dft8, dft9, gather, halves, lane, lane_pairs, pack_pair, pfa10,
+                    pfa12, pfa_2xP_packed, singles, store_pairs, store_rows, sympair, transpose2,
+                    transpose4, twiddle, twiddle_rows)
 
 EXPECTED_MULTADDS = {
     13: {16: 72, 32: 72, 64: 72}, 14: {16: 18, 32: 18, 64: 18}, 15: {16: 28, 32: 28, 64: 28},
@@ -11,42 +10,18 @@ EXPECTED_MULTADDS = {
 }
 
 
-def singles(k):
-    return [k.load(p, 1) for p in range(k.n)]
-
-
-def store_pairs(k, blocks, lane0_pos, lane1_pos):
-    """Store lane 0 and lane 1 of each 2-wide result block as singles."""
-    for i, v in enumerate(blocks):
-        k.store(lane0_pos(i), 1, v)
-        k.store(lane1_pos(i), 1, lane(k, v, 1))
-
-
-def pfa_2x_odd(k, inner):
-    """Prime-factor 2 x P (sizes 14, 18): butterflies on x(2 n2) and x(2 n2 + P), packed as
-    [sum, difference] blocks, then the P-point DFT `inner` on the blocks (scaled)."""
-    n = k.n
-    P = n // 2
-    x = singles(k)
-    V = []
-    for n2 in range(P):
-        i, j = (2 * n2) % n, (2 * n2 + P) % n
-        V.append(pack_pair(k, k.add(x[i], x[j]), k.sub(x[i], x[j])))
-    Y = inner(k, V, scaled=True)
-    store_pairs(k, Y, lambda k2: ((P + 1) * k2) % n, lambda k2: (P + (P + 1) * k2) % n)
-
-
 def size_13(k):
-    for p, y in enumerate(sympair(k, singles(k), scaled=True)):
-        k.store(p, 1, y)
+    store_rows(k, sympair(k, singles(k), scaled=True), 1, 1)
 
 
 def size_14(k):
-    pfa_2x_odd(k, sympair)
+    # 2 x 7 prime factor on [sum, difference] pairs of singles.
+    pfa_2xP_packed(k, sympair)
 
 
 def size_18(k):
-    pfa_2x_odd(k, dft9)
+    # 2 x 9 prime factor on [sum, difference] pairs of singles.
+    pfa_2xP_packed(k, dft9)
 
 
 def size_15(k):
@@ -60,8 +35,7 @@ def size_15(k):
     # Regroup: blocks over n2 with lanes k1 = 0, 1; singles for k1 = 2.
     W = []
     for G in (A, B):
-        z = k.zip1(G[0], G[1])          # [Y(n2, 0), Y(n2, 1), Y(n2+1, 0), Y(n2+1, 1)]
-        W += [z, k.zip2(G[0], G[1]) if k.L == 2 else k.ext(z, z, 2)]
+        W += lane_pairs(k, G[0], G[1], 2)   # [Y(n2, 0), Y(n2, 1)], [Y(n2+1, 0), Y(n2+1, 1)]
     W.append(pack_pair(k, C[0], C[1]))
     S = [A[2], lane(k, A[2], 1), B[2], lane(k, B[2], 1), C[2]]
     YW = sympair(k, W, scaled=True)
@@ -87,33 +61,23 @@ def size_16(k):
         return
     # 4 x 4: 4-point butterflies over the rows, transpose, twiddles, 4-point butterflies.
     v = [k.load(4 * q, 4) for q in range(4)]
-    R = transpose4(k, dft4(k, v, scaled=True))
-    R = [R[0]] + [twiddle(k, R[r], 16, [r * c for c in range(4)]) for r in (1, 2, 3)]
-    for k2, y in enumerate(dft4(k, R)):
-        k.store(4 * k2, 4, y)
+    R = twiddle_rows(k, transpose4(k, dft4(k, v, scaled=True)), range(4))
+    store_rows(k, dft4(k, R), 4, 4)
 
 
 def size_20(k):
     if k.L == 2:
         # 10 x 2: a 2-point stage between the halves, twiddles on the differences, then a
         # 10-point prime-factor stage over r on lanes k1 = 0, 1.
-        b = [k.load(2 * j, 2) for j in range(10)]
-        v = []
-        for j in range(5):
-            s = k.add(b[j], b[j + 5])
-            d = twiddle(k, k.sub(b[j], b[j + 5]), 20, (2 * j, 2 * j + 1))
-            v += list(transpose2(k, s, d))
-        for k2, y in enumerate(pfa10(k, v, scaled=True)):
-            k.store(2 * k2, 2, y)
+        store_rows(k, pfa10(k, halves(k), scaled=True), 2, 2)
         return
     # 5 x 4: 4-point butterflies over q on the points r = 1..4 (vectors) and r = 0
     # (singles), twiddles before the transpose, then a 5-point DFT over r.
     v = dft4(k, [k.load(5 * q + 1, 4) for q in range(4)])
     s = dft4(k, [k.load(5 * q, 1) for q in range(4)])
-    v = [v[0]] + [twiddle(k, v[k1], 20, [k1 * r for r in (1, 2, 3, 4)]) for k1 in (1, 2, 3)]
-    R = [gather4(k, s)] + transpose4(k, v)
-    for k2, y in enumerate(sympair(k, R, scaled=True)):
-        k.store(4 * k2, 4, y)
+    v = twiddle_rows(k, v, (1, 2, 3, 4))
+    R = [gather(k, s)] + transpose4(k, v)
+    store_rows(k, sympair(k, R, scaled=True), 4, 4)
 
 
 def size_21(k):
@@ -122,22 +86,18 @@ def size_21(k):
         # regrouping; 3-point DFTs over r on pairs of k1.
         Z = sympair(k, [k.load(3 * q + 1, 2) for q in range(7)], scaled=True)
         S = sympair(k, [k.load(3 * q, 1) for q in range(7)], scaled=True)
-        Z = [Z[0]] + [twiddle(k, Z[k1], 21, (k1, 2 * k1)) for k1 in range(1, 7)]
+        Z = twiddle_rows(k, Z, (1, 2))
         for k1 in (0, 2, 4):
             r1, r2 = transpose2(k, Z[k1], Z[k1 + 1])
-            out = dft3(k, pack_pair(k, S[k1], S[k1 + 1]), r1, r2)
-            for k2 in range(3):
-                k.store(k1 + 7 * k2, 2, out[k2])
-        out = dft3(k, S[6], Z[6], lane(k, Z[6], 1))
-        for k2 in range(3):
-            k.store(6 + 7 * k2, 1, out[k2])
+            store_rows(k, dft3(k, pack_pair(k, S[k1], S[k1 + 1]), r1, r2), 7, 2, k1)
+        store_rows(k, dft3(k, S[6], Z[6], lane(k, Z[6], 1)), 7, 1, 6)
         return
     # 3 x 7: a 7-point DFT over the rows of 3, transpose, twiddles, 3-point DFTs over r.
     Y = sympair(k, [k.load(3 * q, 3) for q in range(7)], scaled=True)
     lo = transpose4(k, Y[0:4])                    # r = 0, 1, 2: lanes k1 = 0..3
     hi = transpose4(k, Y[4:7] + [k.zero()])       # r = 0, 1, 2: lanes k1 = 4..6
-    lo = [lo[0], twiddle(k, lo[1], 21, (0, 1, 2, 3)), twiddle(k, lo[2], 21, (0, 2, 4, 6))]
-    hi = [hi[0], twiddle(k, hi[1], 21, (4, 5, 6)), twiddle(k, hi[2], 21, (8, 10, 12))]
+    lo = twiddle_rows(k, lo[:3], range(4))
+    hi = twiddle_rows(k, hi[:3], (4, 5, 6))
     out_lo = dft3(k, *lo)
     out_hi = dft3(k, *hi)
     for k2 in range(3):
@@ -169,24 +129,22 @@ def size_25(k):
         A = sympair(k, [k.load(5 * q + 1, 2) for q in range(5)], scaled=True)
         B = sympair(k, [k.load(5 * q + 3, 2) for q in range(5)], scaled=True)
         S = sympair(k, [k.load(5 * q, 1) for q in range(5)], scaled=True)
-        A = [A[0]] + [twiddle(k, A[k1], 25, (k1, 2 * k1)) for k1 in range(1, 5)]
-        B = [B[0]] + [twiddle(k, B[k1], 25, (3 * k1, 4 * k1)) for k1 in range(1, 5)]
+        A = twiddle_rows(k, A, (1, 2))
+        B = twiddle_rows(k, B, (3, 4))
         Y0 = sympair(k, [S[0], A[0], lane(k, A[0], 1), B[0], lane(k, B[0], 1)])
-        for k2 in range(5):
-            k.store(5 * k2, 1, Y0[k2])
+        store_rows(k, Y0, 5, 1)
         for k1 in (1, 3):
             r12 = transpose2(k, A[k1], A[k1 + 1])
             r34 = transpose2(k, B[k1], B[k1 + 1])
             R = [pack_pair(k, S[k1], S[k1 + 1])] + list(r12) + list(r34)
-            for k2, y in enumerate(sympair(k, R)):
-                k.store(k1 + 5 * k2, 2, y)
+            store_rows(k, sympair(k, R), 5, 2, k1)
         return
     # 5 x 5: 5-point DFTs over the rows (r = 1..4 in vectors, r = 0 in singles), twiddles
     # before the transpose, then 5-point DFTs over r.
     V = sympair(k, [k.load(5 * q + 1, 4) for q in range(5)], scaled=True)
     S = sympair(k, [k.load(5 * q, 1) for q in range(5)], scaled=True)
-    V = [V[0]] + [twiddle(k, V[k1], 25, [k1 * r for r in (1, 2, 3, 4)]) for k1 in (1, 2, 3, 4)]
-    R = [gather4(k, S[1:5])] + transpose4(k, V[1:5])
+    V = twiddle_rows(k, V, (1, 2, 3, 4))
+    R = [gather(k, S[1:5])] + transpose4(k, V[1:5])
     Y = sympair(k, R)
     Y0 = sympair(k, [S[0]] + [lane(k, V[0], r) for r in range(4)])
     for k2 in range(5):

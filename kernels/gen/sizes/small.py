@@ -1,8 +1,6 @@
 """Block kernels of sizes 1 to 12."""
-from fractions import Fraction
-
-from blocks import (dft3, dft4, dft9, gather4, lane, pack_pair, sympair, transpose2,
-                    twiddle)
+from blocks import (dft3, dft4, dft9, lane_pairs, pack_pair, pfa_2xP_packed, singles, store_pairs,
+                    store_rows, sympair, transpose2, twiddle)
 
 EXPECTED_MULTADDS = {
     1: {16: 0, 32: 0, 64: 0}, 2: {16: 0, 32: 0, 64: 0}, 3: {16: 0, 32: 0, 64: 0},
@@ -91,9 +89,7 @@ def size_4(k):
 
 
 def size_5(k):
-    x = [k.load(p, 1) for p in range(5)]
-    for p, y in enumerate(sympair(k, x, scaled=True)):
-        k.store(p, 1, y)
+    store_rows(k, sympair(k, singles(k), scaled=True), 1, 1)
 
 
 def size_6(k):
@@ -114,9 +110,7 @@ def size_6(k):
 
 
 def size_7(k):
-    x = [k.load(p, 1) for p in range(7)]
-    for p, y in enumerate(sympair(k, x, scaled=True)):
-        k.store(p, 1, y)
+    store_rows(k, sympair(k, singles(k), scaled=True), 1, 1)
 
 
 def size_8(k):
@@ -137,39 +131,25 @@ def size_8(k):
     V0, V1 = k.load(0, 4), k.load(4, 4)
     S = k.add(V0, V1)
     T = twiddle(k, k.sub(V0, V1), 8, (0, 1, 2, 3))
-    lo = k.zip1(S, T)             # (s0, t0), (s1, t1), ...
-    hi = k.zip2(S, T) if k.L == 4 else k.ext(lo, lo, 4)
-    B = [lo, k.ext(lo, lo, 2), hi, k.ext(hi, hi, 2)]
-    Y = dft4(k, B, scaled=True)
-    for m in range(4):
-        k.store(2 * m, 2, Y[m])
+    B = lane_pairs(k, S, T, 4)    # (s0, t0), (s1, t1), ...
+    store_rows(k, dft4(k, B, scaled=True), 2, 2)
 
 
 def size_9(k):
-    x = [k.load(p, 1) for p in range(9)]
-    for p, y in enumerate(dft9(k, x, scaled=True)):
-        k.store(p, 1, y)
+    store_rows(k, dft9(k, singles(k), scaled=True), 1, 1)
 
 
 def size_10(k):
-    x = [k.load(p, 1) for p in range(10)]
-    u = []
-    for i, j in ((0, 5), (2, 7), (4, 9), (6, 1), (8, 3)):
-        u.append(pack_pair(k, k.add(x[i], x[j]), k.sub(x[i], x[j])))
-    Y = sympair(k, u, scaled=True)
-    for k2 in range(5):
-        k.store((6 * k2) % 10, 1, Y[k2])
-        k.store((5 + 6 * k2) % 10, 1, lane(k, Y[k2], 1))
+    # 2 x 5 prime factor on [sum, difference] pairs of singles.
+    pfa_2xP_packed(k, sympair)
 
 
 def size_11(k):
-    x = [k.load(p, 1) for p in range(11)]
-    for p, y in enumerate(sympair(k, x, scaled=True)):
-        k.store(p, 1, y)
+    store_rows(k, sympair(k, singles(k), scaled=True), 1, 1)
 
 
 def size_12(k):
-    x = [k.load(p, 1) for p in range(12)]
+    x = singles(k)
     # Lane 0 holds the 4-point group of n2 = 0, lane 1 that of n2 = 1; n2 = 2 on singles.
     U = [pack_pair(k, x[i], x[j]) for i, j in ((0, 4), (3, 7), (6, 10), (9, 1))]
     G01 = dft4(k, U, scaled=True)
@@ -177,12 +157,8 @@ def size_12(k):
     # Blocks (G[0] | G[1]) and (G[2] | G[3]) of each group.
     A, B = [None] * 3, [None] * 3
     for half, dst in ((0, A), (2, B)):
-        z = k.zip1(G01[half], G01[half + 1])
-        dst[0] = z
-        dst[1] = k.zip2(G01[half], G01[half + 1]) if k.L == 2 else k.ext(z, z, 2)
+        dst[0], dst[1] = lane_pairs(k, G01[half], G01[half + 1], 2)
         dst[2] = pack_pair(k, G2[half], G2[half + 1])
     for dst, (k1a, k1b) in ((A, (0, 1)), (B, (2, 3))):
-        out = dft3(k, *dst)
-        for k2 in range(3):
-            k.store((9 * k1a + 4 * k2) % 12, 1, out[k2])
-            k.store((9 * k1b + 4 * k2) % 12, 1, lane(k, out[k2], 1))
+        store_pairs(k, dft3(k, *dst), lambda k2: (9 * k1a + 4 * k2) % 12,
+                    lambda k2: (9 * k1b + 4 * k2) % 12)
