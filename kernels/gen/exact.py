@@ -104,6 +104,16 @@ def real_constant(name):
     raise KeyError(name)
 
 
+def _exponent(a):
+    """The e with 2^e <= a < 2^(e+1) for a positive Fraction a."""
+    e = a.numerator.bit_length() - a.denominator.bit_length()
+    while Fraction(2) ** e > a:
+        e -= 1
+    while Fraction(2) ** (e + 1) <= a:
+        e += 1
+    return e
+
+
 def round_to(value, bits):
     """Nearest value of the binary format of the given width (ties to even), as a Fraction."""
     p, emin = FORMATS[bits]
@@ -112,12 +122,7 @@ def round_to(value, bits):
         return Fraction(0)
     sign = -1 if v < 0 else 1
     a = abs(v)
-    e = a.numerator.bit_length() - a.denominator.bit_length()
-    if Fraction(2) ** e > a:
-        e -= 1
-    while Fraction(2) ** (e + 1) <= a:
-        e += 1
-    e = max(e, emin)
+    e = max(_exponent(a), emin)
     q = Fraction(2) ** (e - p + 1)          # spacing of representable values near a
     m = a / q
     n = m.numerator // m.denominator
@@ -135,11 +140,7 @@ def hex_literal(value, bits):
     else:
         sign = '-' if v < 0 else ''
         a = abs(v)
-        e = a.numerator.bit_length() - a.denominator.bit_length()
-        while Fraction(2) ** e > a:
-            e -= 1
-        while Fraction(2) ** (e + 1) <= a:
-            e += 1
+        e = _exponent(a)
         m = a / Fraction(2) ** e               # 1 <= m < 2, exactly 52 fraction bits at most
         frac = m - 1
         scaled = frac * 2 ** 52
