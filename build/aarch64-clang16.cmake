@@ -19,5 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# A vector length of 32 bytes, as the libraries are built for.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -cpu max,sve256=on -L /usr/${ZELK_TARGET})
+# A vector length of 32 bytes, as the libraries are built for. The library path is pinned to
+# the cross sysroot: on a machine that also has arm64 multiarch libraries (an arm64 libc6
+# pulled in by some package), `-L` alone lets the program's libc come from there while the
+# loader comes from the sysroot, and programs then hang in timed waits.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -cpu max,sve256=on -L /usr/${ZELK_TARGET}
+    -E LD_LIBRARY_PATH=/usr/${ZELK_TARGET}/lib)

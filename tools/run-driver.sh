@@ -4,4 +4,4 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/build.sh" fftrun
-exec qemu-aarch64 -cpu max,sve256=on -L /usr/aarch64-linux-gnu "$root/out/build/bin/fftrun" "$@"
+exec "$root/tools/emulate.sh" "$root/out/build/bin/fftrun" "$@"

@@ -13,6 +13,7 @@ need llvm-16 llvm-nm-16
 need g++-aarch64-linux-gnu aarch64-linux-gnu-g++
 need qemu-user qemu-aarch64
 need cmake cmake
+need python3 python3
 need googletest /usr/src/googletest/CMakeLists.txt
 command -v ninja >/dev/null || need make make
 

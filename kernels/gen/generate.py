@@ -154,6 +154,9 @@ def main():
     ap.add_argument('--module', action='append', help='load only these description modules')
     ap.add_argument('--out', help='write into this scratch tree instead of the repository')
     args = ap.parse_args()
+    if args.module and not (args.out or args.check or args.counts):
+        # Writing a subset into the repository would delete every other generated source.
+        ap.error('--module writes only into a scratch tree: give --out DIR (or --check/--counts)')
     sizes.load(args.module)
     files, counts = render_all()
     if args.counts:
