@@ -1,0 +1,129 @@
+// Stand-in for the host's row-twiddle writer: the tables of the contiguous split and
+// radix-16 plans, laid out for the row kernels of a build with L complex lanes per vector.
+//
+// The range of a record [k, f1, ..., fk] (k >= 2) holds, from its start:
+//  1. the column groups of the passes between the first and the last one (none for two
+//     factors; the middle pass of three factors, or the stage tables of a radix-16 run);
+//  2. from the next multiple of 2L values of T, the row table of the last pass: full blocks
+//     of L columns, m-major (one vector of L entries per point m = 1 .. fk - 1), then one
+//     row of P entries per trailing column, from m = 1 when fk - 1 is a multiple of L and
+//     otherwise from m = 0 (whose entry is exactly 1) with P - fk filler entries.
+// Every value is computed in binary128 and rounded once; gaps and fillers are written as 0,
+// so the whole range that the planner reserves is written and nothing beyond it.
+#include <complex>
+#include <cstdint>
+
+#include "host/core/unit_root.h"
+#include "zelk/fft/twiddle_writers.h"
+
+namespace zelk::fft {
+namespace {
+
+using standin::unitRoot;
+
+constexpr int32_t bluesteinBit = 0x100;
+
+template <class T>
+T* put(T* dst, std::complex<T> z) {
+    dst[0] = z.real();
+    dst[1] = z.imag();
+    return dst + 2;
+}
+
+template <class T>
+T* putZeros(T* dst, int64_t values) {
+    for (int64_t i = 0; i < values; ++i) dst[i] = T(0);
+    return dst + values;
+}
+
+// Entries of the trailing rows of a last pass of radix r: r - 1 when r - 1 is a multiple
+// of L (the rows start at m = 1), otherwise r rounded up to a multiple of the smaller of L
+// and the least power of two not below r.
+int64_t tailRowLength(int64_t r, int64_t L) {
+    if (r % L == 1) return r - 1;
+    int64_t pow2 = 1;
+    while (pow2 < r) pow2 *= 2;
+    const int64_t q = pow2 < L ? pow2 : L;
+    return (r + q - 1) / q * q;
+}
+
+// The column groups of passes 2 .. count of the factors f[0 .. count-1] (a radix-16 run
+// counting as its stages): pass radix R after a running product M holds M - 1 groups of
+// R - 1 values, group g - 1 holding exp(+2 pi i g m / (M R)) for m = 1 .. R - 1.
+template <class T>
+T* writeColumnGroups(const int32_t* f, int count, T* dst) {
+    int64_t M = 1;
+    for (int i = 0; i < count; ++i) {
+        const bool run = f[i] >= 0x10000;
+        const int64_t R = run ? f[i] >> 16 : f[i];
+        const int stages = run ? f[i] & 0xFFFF : 1;
+        for (int s = 0; s < stages; ++s) {
+            for (int64_t g = 1; g < M; ++g)
+                for (int64_t m = 1; m < R; ++m) dst = put(dst, unitRoot<T>(__int128(g) * m, M * R));
+            M *= R;
+        }
+    }
+    return dst;
+}
+
+// Row table of a last pass of radix R over count columns, t(j, m) = exp(+2 pi i j m / n).
+template <int L, class T>
+T* writeLastPass(int64_t count, int64_t R, T* dst) {
+    const int64_t n = count * R;
+    const int64_t full = count - count % L;
+    for (int64_t b = 0; b < full; b += L)
+        for (int64_t m = 1; m < R; ++m)
+            for (int64_t i = 0; i < L; ++i) dst = put(dst, unitRoot<T>(__int128(b + i) * m, n));
+    const int64_t P = tailRowLength(R, L);
+    const bool fromOne = P == R - 1;
+    for (int64_t j = full; j < count; ++j) {
+        for (int64_t m = fromOne ? 1 : 0; m < R; ++m) dst = put(dst, unitRoot<T>(__int128(j) * m, n));
+        if (!fromOne) dst = putZeros(dst, 2 * (P - R));
+    }
+    return dst;
+}
+
+// Columns of the last pass: the product of every factor but the last.
+int64_t lastPassColumns(const int32_t* f, int count) {
+    int64_t m = 1;
+    for (int i = 0; i < count; ++i) {
+        const bool run = f[i] >= 0x10000;
+        for (int s = 0; s < (run ? f[i] & 0xFFFF : 1); ++s) m *= run ? f[i] >> 16 : f[i];
+    }
+    return m;
+}
+
+// Zeros up to the next multiple of q values from start.
+template <class T>
+T* padTo(T* start, T* dst, int64_t q) {
+    return putZeros(dst, (q - (dst - start) % q) % q);
+}
+
+// The tables of a contiguous split or radix-16 record (two or three factors).
+template <int L, class T>
+void writeSplitTables(const int32_t* record, T* dst) {
+    const int k = record[0] & 0xFF;
+    if (k < 2) return;
+    const int32_t* f = record + 1;
+    T* const start = dst;
+    dst = writeColumnGroups(f, k - 1, dst);
+    dst = padTo(start, dst, 2 * L);
+    dst = writeLastPass<L>(lastPassColumns(f, k - 1), f[k - 1], dst);
+    padTo(start, dst, 2 * L);
+}
+
+}  // namespace
+
+template <int L, class T>
+void writeRowTwidTable(bool real, int64_t n, const int32_t* record, T* dst) {
+    // The tables of the Bluestein plans (n > 0, Bluestein bit) and of the real
+    // post-processing (real) are not written by this stand-in yet.
+    if (real || n != 0 || (record[0] & bluesteinBit)) return;
+    writeSplitTables<L>(record, dst);
+}
+
+template void writeRowTwidTable<8, _Float16>(bool, int64_t, const int32_t*, _Float16*);
+template void writeRowTwidTable<4, float>(bool, int64_t, const int32_t*, float*);
+template void writeRowTwidTable<2, double>(bool, int64_t, const int32_t*, double*);
+
+}  // namespace zelk::fft
