@@ -21,6 +21,7 @@
 #endif
 
 #define ZK_INLINE inline __attribute__((always_inline))
+#define ZK_LAMBDA_INLINE __attribute__((always_inline))
 
 namespace zelk::fft::sve256 {
 
@@ -54,6 +55,13 @@ struct Ops<float> {
     }
     template <int W>
     static ZK_INLINE svbool_t cw() { return svwhilelt_b64(0, W); }
+    static ZK_INLINE svbool_t firstElements(int64_t n) { return svwhilelt_b32(int64_t(0), n); }
+    // One complex value broadcast to every lane (a 64-bit replicating load).
+    static ZK_INLINE V dupComplex(const T* p) {
+        uint64_t bits;
+        __builtin_memcpy(&bits, p, sizeof(bits));
+        return asV(svdup_u64(bits));
+    }
     static ZK_INLINE C asC(V v) { return svreinterpret_u64(v); }
     static ZK_INLINE V asV(C c) { return svreinterpret_f32(c); }
     static ZK_INLINE V dup(T x) { return svdup_f32(x); }
@@ -82,6 +90,13 @@ struct Ops<_Float16> {
     }
     template <int W>
     static ZK_INLINE svbool_t cw() { return svwhilelt_b32(0, W); }
+    static ZK_INLINE svbool_t firstElements(int64_t n) { return svwhilelt_b16(int64_t(0), n); }
+    // One complex value broadcast to every lane (a 32-bit replicating load).
+    static ZK_INLINE V dupComplex(const T* p) {
+        uint32_t bits;
+        __builtin_memcpy(&bits, p, sizeof(bits));
+        return asV(svdup_u32(bits));
+    }
     static ZK_INLINE C asC(V v) { return svreinterpret_u32(v); }
     static ZK_INLINE V asV(C c) { return svreinterpret_f16(c); }
     static ZK_INLINE V dup(T x) { return svdup_f16(x); }
@@ -109,6 +124,9 @@ struct Ops<double> {
         else return svwhilelt_b64(0, 2 * W);
     }
     static ZK_INLINE V dup(T x) { return svdup_f64(x); }
+    static ZK_INLINE svbool_t firstElements(int64_t n) { return svwhilelt_b64(int64_t(0), n); }
+    // One complex value broadcast to both lanes (a 128-bit replicating load).
+    static ZK_INLINE V dupComplex(const T* p) { return svld1rq(svptrue_b64(), p); }
     static ZK_INLINE const T* mem(const T* p) { return p; }
     static ZK_INLINE T* mem(T* p) { return p; }
     static ZK_INLINE T fmaS(T acc, T a, T c) { return __builtin_fma(a, c, acc); }
@@ -149,6 +167,20 @@ struct VecOps : Ops<T> {
     static ZK_INLINE T scaleScalar(const void* aux) {
         if constexpr (S) return *static_cast<const T*>(aux);
         else return T(0);
+    }
+
+    // Column twiddle m of the group at aux, broadcast to every lane (column-twiddle kernels
+    // only), and the product of a point with it: rotation R (90, or 270 forward) and then
+    // rotation 0 on a zeroed accumulator.
+    template <bool W>
+    static ZK_INLINE V colTwid(const void* aux, int m) {
+        if constexpr (W) return B::dupComplex(static_cast<const T*>(aux) + 2 * m);
+        else return zero();
+    }
+    template <bool W, int R>
+    static ZK_INLINE V twmul(V x, V tw, V z) {
+        if constexpr (W) return cmla<0>(cmla<R>(z, tw, x), tw, x);
+        else return x;
     }
 
     // Arithmetic on whole vectors.

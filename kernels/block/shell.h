@@ -12,8 +12,6 @@
 #include "kernels/codelet.h"
 #include "kernels/sve.h"
 
-#define ZK_LAMBDA_INLINE __attribute__((always_inline))
-
 namespace zelk::fft::sve256 {
 
 template <int N>

@@ -1,8 +1,9 @@
-"""C++ emitter: one `BlockBody<N>` specialisation per size and element width.
+"""C++ emitter: the straight-line body of one kernel on named locals.
 
-The emitted body is straight-line code on named locals. Values that depend only on
-constants are computed once per call, before the loop; everything else belongs to the
-per-transform function that the loop shell calls. Unused values are dropped.
+`Body` names the live values of a kernel (those that reach a store) and writes each as one
+C++ statement; the families (kernels/gen/families/) wrap the statements of each level
+(call constants, phase values, step values) into their body struct and loop-shell glue,
+and supply the expressions of their own memory operations. Unused values are dropped.
 """
 from fractions import Fraction
 
@@ -52,41 +53,49 @@ def _short(f):
     return '%d_%d' % (f.numerator, f.denominator)
 
 
-def emit_body(kernel, tables, source):
-    """C++ text of `template <> struct BlockBody<N>` for one description."""
-    ops = kernel.ops
-    by_id = {v.id: v for v in ops}
-    # Liveness: everything that reaches a store.
-    live = set()
-    stack = [v for v in ops if v.op in ('st', 'sts')]
-    while stack:
-        v = stack.pop()
-        if v.id in live:
-            continue
-        live.add(v.id)
-        stack.extend(v.args)
+class Body:
+    """The live values of one kernel with their C++ names and expressions. `family`
+    supplies `value_name(v)`, `expr(v, body)` and `stmt(v, body)` for its own operations (each
+    returns None for the operations it does not own)."""
 
-    names = {}
-    taken = set()
-    counter = [0]
+    def __init__(self, kernel, tables, family):
+        self.kernel = kernel
+        self.tables = tables
+        self.family = family
+        ops = kernel.ops
+        # Liveness: everything that reaches an operation without a result (a store).
+        live = set()
+        stack = [v for v in ops if v.kind is None]
+        while stack:
+            v = stack.pop()
+            if v.id in live:
+                continue
+            live.add(v.id)
+            stack.extend(v.args)
+        self.live = live
+        self.names = {}
+        taken = set()
+        counter = [0]
 
-    def fresh(base):
-        name = base
-        i = 2
-        while name in taken:
-            name = '%s_%d' % (base, i)
-            i += 1
-        taken.add(name)
-        return name
+        def fresh(base):
+            name = base
+            i = 2
+            while name in taken:
+                name = '%s_%d' % (base, i)
+                i += 1
+            taken.add(name)
+            return name
 
-    def default_name(v):
-        if v.name:
-            return v.name
-        if v.op == 'ld':
-            p, w = v.imm
-            return 'x%d' % p if w == 1 else 'x%d_%d' % (p, p + w - 1)
-        if v.op == 'lds':
-            return 'x%d%s' % (v.imm // 2, 'r' if v.imm % 2 == 0 else 'i')
+        for v in ops:
+            if v.id in live and v.kind is not None:
+                base = v.name or family.value_name(v) or self._default_name(v)
+                if base is None:
+                    counter[0] += 1
+                    base = 't%d' % counter[0]
+                self.names[v.id] = fresh(base)
+
+    @staticmethod
+    def _default_name(v):
         if v.op == 'pool':
             t, sc = v.imm
             return 'p' + _short(t) + ('s' if sc else '')
@@ -105,23 +114,25 @@ def emit_body(kernel, tables, source):
             return 'sv'
         if v.op == 'svs':
             return 'ss'
-        counter[0] += 1
-        return 't%d' % counter[0]
+        return None
 
-    for v in ops:
-        if v.id in live and v.kind is not None:
-            names[v.id] = fresh(default_name(v))
+    def n(self, v):
+        return self.names[v.id]
 
-    def n(v):
-        return names[v.id]
+    def uses(self, pred):
+        """Whether a live value satisfies pred."""
+        return any(pred(v) for v in self.kernel.ops if v.id in self.live)
 
-    def rot(r):
-        return ROT_EXPR[r]
+    def uses_direction_rotations(self):
+        return self.uses(lambda v: v.imm in ('P90', 'M90') or self.family.directional(v))
 
-    bits = kernel.bits
-
-    def expr(v):
-        op, a = v.op, v.args
+    def expr(self, v):
+        e = self.family.expr(v, self)
+        if e is not None:
+            return e
+        n, op, a = self.n, v.op, v.args
+        bits = self.kernel.bits
+        tables = self.tables
         if op == 'zero':
             return 'O::zero()'
         if op == 'sv':
@@ -144,20 +155,15 @@ def emit_body(kernel, tables, source):
             if sc:
                 e = 'O::smul<S>(%s, %s)' % (e, n(a[0]))
             return e
-        if op == 'ld':
-            p, w = v.imm
-            return 'O::ld<%d>(in + %d)' % (w, 2 * p)
-        if op == 'lds':
-            return 'in[%d]' % v.imm
         if op in ('add', 'sub', 'neg', 'mul', 'fma', 'fms', 'zip1', 'zip2', 'uzp1', 'uzp2',
                   'trn1', 'trn2', 'insr0'):
             return 'O::%s(%s)' % (op, ', '.join(n(x) for x in a))
         if op == 'xparts':
             return 'O::swapParts(%s)' % n(a[0])
         if op == 'cadd':
-            return 'O::cadd<%s>(%s, %s)' % (rot(v.imm), n(a[0]), n(a[1]))
+            return 'O::cadd<%s>(%s, %s)' % (ROT_EXPR[v.imm], n(a[0]), n(a[1]))
         if op == 'cmla':
-            return 'O::cmla<%s>(%s, %s, %s)' % (rot(v.imm), n(a[0]), n(a[1]), n(a[2]))
+            return 'O::cmla<%s>(%s, %s, %s)' % (ROT_EXPR[v.imm], n(a[0]), n(a[1]), n(a[2]))
         if op in ('addF', 'subF'):
             return 'O::%s<F>(%s, %s)' % (op, n(a[0]), n(a[1]))
         if op == 'dsel':
@@ -167,7 +173,7 @@ def emit_body(kernel, tables, source):
         if op in ('smul', 'sfma', 'sfms', 'snms'):
             return 'O::%s<S>(%s)' % (op, ', '.join(n(x) for x in a))
         if op == 'scadd':
-            return 'O::scadd<S, %s>(%s, %s, %s)' % (rot(v.imm), n(a[0]), n(a[1]), n(a[2]))
+            return 'O::scadd<S, %s>(%s, %s, %s)' % (ROT_EXPR[v.imm], n(a[0]), n(a[1]), n(a[2]))
         if op == 'ext':
             return 'O::ext<%d>(%s, %s)' % (v.imm, n(a[0]), n(a[1]))
         if op == 'sel':
@@ -178,46 +184,52 @@ def emit_body(kernel, tables, source):
             return 'O::dupLane<%d>(%s)' % (v.imm, n(a[0]))
         raise ValueError(op)
 
+    @staticmethod
     def ctype(v):
         return 'V' if v.kind == 'v' else 'T'
 
-    # Constants: members when the body reads them, locals of the constructor otherwise.
-    # The scale factors are always computed first, from aux, and only in scaled kernels.
-    consts = [v for v in ops if v.const and v.id in live]
-    scale_vals = [v for v in consts if v.op in ('sv', 'svs')]
+    def decl(self, v, indent):
+        return '%sconst %s %s = %s;' % (indent, self.ctype(v), self.n(v), self.expr(v))
 
-    lines = []
-    lines.append('// %d-point transform (%s).' % (kernel.n, source))
-    lines.append('template <>')
-    lines.append('struct BlockBody<%d> {' % kernel.n)
-    lines.append('    template <bool F, bool S, class Loop>')
-    lines.append('    static ZK_INLINE void run([[maybe_unused]] const void* aux, Loop&& loop) {')
-    lines.append('        using T = Element;')
-    lines.append('        using O = VecOps<T>;')
-    lines.append('        using V = O::V;')
-    if any(v.op in ('cadd', 'cmla', 'scadd') and v.imm in ('P90', 'M90') for v in ops if v.id in live):
-        lines.append('        constexpr int P90 = F ? 270 : 90;')
-        lines.append('        constexpr int M90 = F ? 90 : 270;')
-    emitted = set()
-    for v in scale_vals + [v for v in consts if v.op not in ('sv', 'svs')]:
-        if v.id in emitted:
-            continue
-        emitted.add(v.id)
-        lines.append('        const %s %s = %s;' % (ctype(v), n(v), expr(v)))
-        if v.op in ('sv', 'svs'):
-            lines.append('        (void)%s;' % n(v))
-    lines.append('        loop([&](const T* in, T* out) ZK_LAMBDA_INLINE {')
-    for v in ops:
-        if v.const or v.id not in live:
-            continue
-        if v.op == 'st':
-            p, w = v.imm
-            lines.append('            O::st<%d>(out + %d, %s);' % (w, 2 * p, n(v.args[0])))
-        elif v.op == 'sts':
-            lines.append('            out[%d] = %s;' % (v.imm, n(v.args[0])))
-        else:
-            lines.append('            const %s %s = %s;' % (ctype(v), n(v), expr(v)))
-    lines.append('        });')
-    lines.append('    }')
-    lines.append('};')
-    return '\n'.join(lines) + '\n'
+    def open_run(self, comment, struct, params, shell, extra=()):
+        """The opening of `template <> struct <struct><N>` with its function
+        `template <params> static void run(const void* aux, <shell>)`, its type names,
+        `extra` lines, the direction's rotations where the body uses them, and its call
+        constants."""
+        lines = ['// ' + comment,
+                 'template <>',
+                 'struct %s<%d> {' % (struct, self.kernel.n),
+                 '    template <%s>' % params,
+                 '    static ZK_INLINE void run([[maybe_unused]] const void* aux, %s) {' % shell,
+                 '        using T = Element;',
+                 '        using O = VecOps<T>;',
+                 '        using V = O::V;']
+        lines += list(extra)
+        if self.uses_direction_rotations():
+            lines += ['        constexpr int P90 = F ? 270 : 90;',
+                      '        constexpr int M90 = F ? 90 : 270;']
+        return lines + self.call_lines(' ' * 8)
+
+    def call_lines(self, indent):
+        """The call constants: the scale factors first (read from aux only in scaled
+        kernels), then the others; members of the steps when these read them."""
+        consts = [v for v in self.kernel.ops if v.const and v.id in self.live]
+        scale_vals = [v for v in consts if v.op in ('sv', 'svs')]
+        lines = []
+        for v in scale_vals + [v for v in consts if v.op not in ('sv', 'svs')]:
+            lines.append(self.decl(v, indent))
+            if v.op in ('sv', 'svs'):
+                lines.append('%s(void)%s;' % (indent, self.n(v)))
+        return lines
+
+    def level_lines(self, level, indent):
+        """The values and stores of one level ('phase' or 'step') in program order."""
+        lines = []
+        for v in self.kernel.ops:
+            if v.level != level or v.id not in self.live:
+                continue
+            if v.kind is None:
+                lines.append(indent + self.family.stmt(v, self))
+            else:
+                lines.append(self.decl(v, indent))
+        return lines

@@ -1,12 +1,19 @@
 """The kernel generator's intermediate form: straight-line code on SVE vectors.
 
-A kernel description calls the methods of `Kernel` to build one transform as a list of
-operations on named values. A value is either a vector (`v`: one 256-bit register of L
-complex lanes) or a scalar (`s`: one value of T). The same list serves the four
-arithmetic variants of a size: direction and scaling appear only as symbolic rotations
-and as operations whose meaning depends on the variant (`addF`, `smul`, `sfma`, ...),
-which the emitter turns into compile-time choices and the simulator evaluates for each
-variant. Values that depend on constants only are hoisted before the loop by the emitter.
+A kernel description calls the methods of a `Kernel` to build one step of a kernel (one
+transform of a block kernel, one vector step of a column kernel) as a list of operations
+on named values. A value is either a vector (`v`: one 256-bit register of L complex lanes)
+or a scalar (`s`: one value of T). The same list serves every arithmetic variant of a
+size: direction, scaling and column twiddles appear only as symbolic rotations and as
+operations whose meaning depends on the variant (`addF`, `smul`, `sfma`, ...), which the
+emitter turns into compile-time choices and the simulator evaluates for each variant.
+
+`Kernel` holds what every family shares: constants and arithmetic. Each family subclasses
+it with its own memory operations (kernels/gen/families/). Every value has a level, the
+place where the emitter computes it: 'call' (once per call, before any step: constants),
+'phase' (once per run of steps, e.g. the broadcast column twiddles) or 'step' (in every
+step: loads, stores and everything computed from them); a value takes the highest level of
+its arguments unless its operation fixes one.
 """
 
 # Rotations of complex additions and complex multiply-adds. 'P90' multiplies by +i in the
@@ -16,26 +23,35 @@ ROTATIONS = ('0', '90', '180', '270', 'P90', 'M90')
 P90, M90 = 'P90', 'M90'
 
 CONST_OPS = {'zero', 'sv', 'svs', 'pool', 'twid', 'rconst', 'sconst'}
+LEVELS = ('call', 'phase', 'step')
 
 
 class Value:
-    __slots__ = ('id', 'kind', 'op', 'args', 'imm', 'name', 'const')
+    __slots__ = ('id', 'kind', 'op', 'args', 'imm', 'name', 'level')
 
-    def __init__(self, vid, kind, op, args, imm, const):
+    def __init__(self, vid, kind, op, args, imm, level):
         self.id = vid
         self.kind = kind
         self.op = op
         self.args = args
         self.imm = imm
-        self.const = const
+        self.level = level
         self.name = None
+
+    @property
+    def const(self):
+        """Computed once per call, before the steps."""
+        return self.level == 'call'
 
     def __repr__(self):
         return 'Value(%s %s %s)' % (self.id, self.op, self.imm)
 
 
 class Kernel:
-    """Builder of one block-kernel body for one element width."""
+    """Builder of one kernel body for one element width; the families subclass it with
+    their memory operations."""
+
+    family = None
 
     def __init__(self, n, bits):
         self.n = n
@@ -46,25 +62,24 @@ class Kernel:
         self._cache = {}
 
     # ----------------------------------------------------------------- infrastructure
-    def _new(self, kind, op, args=(), imm=None):
+    def _new(self, kind, op, args=(), imm=None, level=None):
         for a in args:
             assert isinstance(a, Value), (op, args)
-        if op in CONST_OPS:
-            const = True
-        elif op in ('ld', 'lds', 'st', 'sts'):
-            const = False
-        else:
-            const = all(a.const for a in args)
-        v = Value(len(self.ops), kind, op, tuple(args), imm, const)
+        if level is None:
+            if op in CONST_OPS:
+                level = 'call'
+            else:
+                level = max((a.level for a in args), key=LEVELS.index, default='call')
+        v = Value(len(self.ops), kind, op, tuple(args), imm, level)
         self.ops.append(v)
         return v
 
     def _scale_of(self, a):
         return self.scale_vec() if a.kind == 'v' else self.scale_scalar()
 
-    def _const(self, key, kind, op, imm=None, args=()):
+    def _const(self, key, kind, op, imm=None, args=(), level=None):
         if key not in self._cache:
-            self._cache[key] = self._new(kind, op, args, imm)
+            self._cache[key] = self._new(kind, op, args, imm, level)
         return self._cache[key]
 
     # ----------------------------------------------------------------- constants
@@ -103,26 +118,6 @@ class Kernel:
 
     def scale_scalar(self):
         return self._const(('svs',), 's', 'svs')
-
-    # ----------------------------------------------------------------- memory
-    def load(self, point, width):
-        """Predicated load of `width` consecutive complex points starting at `point`;
-        lanes above `width` read as zero."""
-        assert 1 <= width <= self.L and 0 <= point and point + width <= self.n
-        return self._new('v', 'ld', (), (point, width))
-
-    def store(self, point, width, v):
-        assert 1 <= width <= self.L and 0 <= point and point + width <= self.n
-        self._new(None, 'st', (v,), (point, width))
-
-    def load_scalar(self, index):
-        """One value of T: the real (index even) or imaginary part of a point."""
-        assert 0 <= index < 2 * self.n
-        return self._new('s', 'lds', (), index)
-
-    def store_scalar(self, index, v):
-        assert 0 <= index < 2 * self.n
-        self._new(None, 'sts', (v,), index)
 
     # ----------------------------------------------------------------- arithmetic
     def add(self, a, b):
@@ -251,6 +246,7 @@ class Kernel:
 
     # ----------------------------------------------------------------- queries
     def body_ops(self):
+        """The operations of a step and of a phase: everything but the call constants."""
         return [v for v in self.ops if not v.const]
 
     def const_ops(self):

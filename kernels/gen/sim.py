@@ -1,9 +1,10 @@
 """Numerical model of the intermediate form, used to prove each description correct.
 
-Every description is run on random inputs for the four arithmetic variants (backward or
-forward, plain or scaled) and compared with a direct DFT; the checks also cover the
-memory contract: every input point read exactly once, every output point written exactly
-once, all reads before the first write.
+`evaluate` runs a kernel's operation list on complex numbers for one arithmetic variant;
+the operations it shares with every family are modelled here, the memory operations of a
+family by that family's memory model (`BlockMemory`, `ColumnMemory`), which also records
+what was read and written. The family rules (`check_block`, `check_column`) run every
+variant on random inputs against a direct DFT and check the family's memory contract.
 """
 import cmath
 import math
@@ -15,6 +16,25 @@ import exact
 
 class DescriptionError(Exception):
     pass
+
+
+class Variant:
+    """One arithmetic variant: direction, scale factor (None when unscaled) and, for the
+    column twiddle kind, the group of twiddles tw[0] .. tw[N-2] (None otherwise)."""
+
+    def __init__(self, fwd, s=None, twiddles=None):
+        self.fwd = fwd
+        self.s = s
+        self.twiddles = twiddles
+
+    @property
+    def scaled(self):
+        return self.s is not None
+
+    def tag(self, kernel):
+        kind = 'Scale' if self.scaled else 'ColTwid' if self.twiddles is not None else 'plain'
+        return '%s N=%d bits=%d %s %s' % (kernel.family, kernel.n, kernel.bits,
+                                          'Fwd' if self.fwd else 'Bwd', kind)
 
 
 def _rot(rot, fwd):
@@ -29,183 +49,147 @@ def _unit(turns):
     return cmath.exp(2j * math.pi * float(Fraction(turns)))
 
 
-def evaluate(kernel, x, fwd, scaled, s):
-    """Run the body on the input points x (list of complex); returns the output points
-    (None where nothing was stored) and the access log."""
+def _ew(a, c):
+    # element-wise product of real and imaginary positions
+    return complex(a.real * c.real, a.imag * c.imag)
+
+
+def _cmla(rot, acc, c, x):
+    if rot == 0:
+        return acc + c.real * x
+    if rot == 180:
+        return acc - c.real * x
+    if rot == 90:
+        return acc + 1j * c.imag * x
+    return acc - 1j * c.imag * x
+
+
+def _constant(v, variant, L):
+    op = v.op
+    s = variant.s
+    if op == 'zero':
+        return [0j] * L
+    if op == 'sv':
+        return [complex(s, s) if variant.scaled else complex(math.nan, math.nan)] * L
+    if op == 'svs':
+        return s if variant.scaled else math.nan
+    if op == 'pool':
+        turns, sc = v.imm
+        w = _unit(turns)
+        if sc and variant.scaled:
+            w = w * s
+        return [w] * L
+    if op == 'twid':
+        m, exps = v.imm
+        return [_unit(Fraction(e, m)) for e in exps] + [0j] * (L - len(exps))
+    if op in ('rconst', 'sconst'):
+        name, sc = v.imm
+        c = float(exact.real_constant(name))
+        if sc and variant.scaled:
+            c *= s
+        return [complex(c, c)] * L if op == 'rconst' else c
+    return None
+
+
+def _arith(v, args, variant, L):
+    """The value of a shared arithmetic or lane operation."""
+    op = v.op
+    fwd, scaled, ss = variant.fwd, variant.scaled, variant.s
+    vector = v.kind == 'v'
+
+    def lw(f, *xs):
+        if vector:
+            return [f(*t) for t in zip(*xs)]
+        return f(*xs)
+
+    if op == 'add':
+        return lw(lambda p, q: p + q, *args)
+    if op == 'sub':
+        return lw(lambda p, q: p - q, *args)
+    if op == 'neg':
+        return lw(lambda p: -p, *args)
+    if op == 'mul':
+        return lw(_ew, *args) if vector else args[0] * args[1]
+    if op == 'fma':
+        return lw(lambda c, p, q: c + _ew(p, q), *args) if vector else args[0] + args[1] * args[2]
+    if op == 'fms':
+        return lw(lambda c, p, q: c - _ew(p, q), *args) if vector else args[0] - args[1] * args[2]
+    if op == 'cadd':
+        f = 1j if _rot(v.imm, fwd) == 90 else -1j
+        return lw(lambda p, q: p + f * q, *args)
+    if op == 'cmla':
+        rot = _rot(v.imm, fwd)
+        return lw(lambda acc, c, x: _cmla(rot, acc, c, x), *args)
+    if op == 'addF':
+        return lw((lambda p, q: p - q) if fwd else (lambda p, q: p + q), *args)
+    if op == 'subF':
+        return lw((lambda p, q: p + q) if fwd else (lambda p, q: p - q), *args)
+    if op == 'dsel':
+        return args[1] if fwd else args[0]
+    if op == 'ssel':
+        return args[1] if scaled else args[0]
+    if op == 'smul':
+        return lw(lambda p: p * ss, *args[:1]) if scaled else args[0]
+    if op == 'sfma':
+        return lw((lambda p, q: p + ss * q) if scaled else (lambda p, q: p + q), *args[:2])
+    if op == 'sfms':
+        return lw((lambda p, q: p - ss * q) if scaled else (lambda p, q: p - q), *args[:2])
+    if op == 'snms':
+        return lw((lambda p, q: ss * q - p) if scaled else (lambda p, q: q - p), *args[:2])
+    if op == 'scadd':
+        f = 1j if _rot(v.imm, fwd) == 90 else -1j
+        if scaled:
+            return lw(lambda p, q: p + f * ss * q, *args[:2])
+        return lw(lambda p, q: p + f * q, *args[:2])
+    if op == 'xparts':
+        return [complex(c.imag, c.real) for c in args[0]]
+    if op in ('zip1', 'zip2'):
+        p, q = args
+        base = 0 if op == 'zip1' else L // 2
+        r = []
+        for j in range(L // 2):
+            r += [p[base + j], q[base + j]]
+        return r
+    if op in ('uzp1', 'uzp2'):
+        cat = args[0] + args[1]
+        return cat[(0 if op == 'uzp1' else 1)::2]
+    if op in ('trn1', 'trn2'):
+        p, q = args
+        o = 0 if op == 'trn1' else 1
+        r = []
+        for j in range(0, L, 2):
+            r += [p[j + o], q[j + o]]
+        return r
+    if op == 'ext':
+        cat = args[0] + args[1]
+        return cat[v.imm:v.imm + L]
+    if op == 'sel':
+        return args[0][:v.imm] + args[1][v.imm:]
+    if op == 'compact':
+        lo, hi = v.imm
+        return args[0][lo:hi] + [0j] * (L - (hi - lo))
+    if op == 'insr0':
+        return [0j] + args[0][:-1]
+    if op == 'dupl':
+        return [args[0][v.imm]] * L
+    raise DescriptionError('unknown op ' + op)
+
+
+def evaluate(kernel, memory, variant):
+    """Run the operations of `kernel` for `variant`; the family's `memory` model evaluates
+    its memory operations (`memory.op(v, args, pos)` returns NotImplemented for the
+    others). Returns the memory model with its record of the run."""
     L = kernel.L
-    n = kernel.n
-    out = [None] * n
-    writes = [0] * n
-    reads = [0] * n
-    scalar_out = [None] * (2 * n)
-    scalar_reads = [0] * (2 * n)
-    first_store = None
-    last_load = -1
     val = {}
-    sv = complex(s, s) if scaled else complex(math.nan, math.nan)
-    ss = s if scaled else math.nan
-
-    def lanes(v):
-        return val[v.id]
-
-    def ew(a, c):
-        # element-wise product of real and imaginary positions
-        return complex(a.real * c.real, a.imag * c.imag)
-
     for pos, v in enumerate(kernel.ops):
-        op, a = v.op, v.args
-        r = None
-        if op == 'zero':
-            r = [0j] * L
-        elif op == 'sv':
-            r = [sv] * L
-        elif op == 'svs':
-            r = ss
-        elif op == 'pool':
-            turns, sc = v.imm
-            w = _unit(turns)
-            if sc and scaled:
-                w = w * s
-            r = [w] * L
-        elif op == 'twid':
-            m, exps = v.imm
-            r = [_unit(Fraction(e, m)) for e in exps] + [0j] * (L - len(exps))
-        elif op in ('rconst', 'sconst'):
-            name, sc = v.imm
-            c = float(exact.real_constant(name))
-            if sc and scaled:
-                c *= s
-            r = [complex(c, c)] * L if op == 'rconst' else c
-        elif op == 'ld':
-            p, w = v.imm
-            r = [x[p + j] for j in range(w)] + [0j] * (L - w)
-            for j in range(w):
-                reads[p + j] += 1
-            last_load = pos
-        elif op == 'lds':
-            i = v.imm
-            scalar_reads[i] += 1
-            r = x[i // 2].real if i % 2 == 0 else x[i // 2].imag
-            last_load = pos
-        elif op == 'st':
-            p, w = v.imm
-            data = lanes(a[0])
-            for j in range(w):
-                out[p + j] = data[j]
-                writes[p + j] += 1
-            if first_store is None:
-                first_store = pos
-        elif op == 'sts':
-            i = v.imm
-            scalar_out[i] = lanes(a[0])
-            if first_store is None:
-                first_store = pos
-        else:
-            args = [lanes(t) for t in a]
-            vector = v.kind == 'v'
-
-            def lw(f, *xs):
-                if vector:
-                    return [f(*t) for t in zip(*xs)]
-                return f(*xs)
-
-            if op == 'add':
-                r = lw(lambda p, q: p + q, *args)
-            elif op == 'sub':
-                r = lw(lambda p, q: p - q, *args)
-            elif op == 'neg':
-                r = lw(lambda p: -p, *args)
-            elif op == 'mul':
-                r = lw(ew, *args) if vector else args[0] * args[1]
-            elif op == 'fma':
-                r = lw(lambda c, p, q: c + ew(p, q), *args) if vector else args[0] + args[1] * args[2]
-            elif op == 'fms':
-                r = lw(lambda c, p, q: c - ew(p, q), *args) if vector else args[0] - args[1] * args[2]
-            elif op == 'cadd':
-                rot = _rot(v.imm, fwd)
-                f = 1j if rot == 90 else -1j
-                r = lw(lambda p, q: p + f * q, *args)
-            elif op == 'cmla':
-                rot = _rot(v.imm, fwd)
-
-                def one(acc, c, xx):
-                    if rot == 0:
-                        return acc + c.real * xx
-                    if rot == 180:
-                        return acc - c.real * xx
-                    if rot == 90:
-                        return acc + 1j * c.imag * xx
-                    return acc - 1j * c.imag * xx
-                r = lw(one, *args)
-            elif op == 'addF':
-                r = lw((lambda p, q: p - q) if fwd else (lambda p, q: p + q), *args)
-            elif op == 'subF':
-                r = lw((lambda p, q: p + q) if fwd else (lambda p, q: p - q), *args)
-            elif op == 'dsel':
-                r = args[1] if fwd else args[0]
-            elif op == 'ssel':
-                r = args[1] if scaled else args[0]
-            elif op == 'smul':
-                r = lw(lambda p: p * ss, *args[:1]) if scaled else args[0]
-            elif op == 'sfma':
-                r = lw((lambda p, q: p + ss * q) if scaled else (lambda p, q: p + q), *args[:2])
-            elif op == 'sfms':
-                r = lw((lambda p, q: p - ss * q) if scaled else (lambda p, q: p - q), *args[:2])
-            elif op == 'snms':
-                r = lw((lambda p, q: ss * q - p) if scaled else (lambda p, q: q - p), *args[:2])
-            elif op == 'scadd':
-                rot = _rot(v.imm, fwd)
-                f = 1j if rot == 90 else -1j
-                if scaled:
-                    r = lw(lambda p, q: p + f * ss * q, *args[:2])
-                else:
-                    r = lw(lambda p, q: p + f * q, *args[:2])
-            elif op == 'xparts':
-                r = [complex(c.imag, c.real) for c in args[0]]
-            elif op in ('zip1', 'zip2'):
-                p, q = args
-                base = 0 if op == 'zip1' else L // 2
-                r = []
-                for j in range(L // 2):
-                    r += [p[base + j], q[base + j]]
-            elif op in ('uzp1', 'uzp2'):
-                cat = args[0] + args[1]
-                r = cat[(0 if op == 'uzp1' else 1)::2]
-            elif op in ('trn1', 'trn2'):
-                p, q = args
-                o = 0 if op == 'trn1' else 1
-                r = []
-                for j in range(0, L, 2):
-                    r += [p[j + o], q[j + o]]
-            elif op == 'ext':
-                cat = args[0] + args[1]
-                r = cat[v.imm:v.imm + L]
-            elif op == 'sel':
-                r = args[0][:v.imm] + args[1][v.imm:]
-            elif op == 'compact':
-                lo, hi = v.imm
-                r = args[0][lo:hi] + [0j] * (L - (hi - lo))
-            elif op == 'insr0':
-                r = [0j] + args[0][:-1]
-            elif op == 'dupl':
-                r = [args[0][v.imm]] * L
-            else:
-                raise DescriptionError('unknown op ' + op)
+        args = [val[t.id] for t in v.args]
+        r = memory.op(v, args, pos)
+        if r is NotImplemented:
+            r = _constant(v, variant, L)
+            if r is None:
+                r = _arith(v, args, variant, L)
         val[v.id] = r
-
-    if any(c is not None for c in scalar_out):
-        for k in range(n):
-            re, im = scalar_out[2 * k], scalar_out[2 * k + 1]
-            if re is not None or im is not None:
-                if re is None or im is None or out[k] is not None:
-                    raise DescriptionError('point %d half written' % k)
-                out[k] = complex(re, im)
-                writes[k] += 1
-        for k in range(n):
-            c = scalar_reads[2 * k] + scalar_reads[2 * k + 1]
-            if c:
-                reads[k] += c / 2
-    return out, writes, reads, first_store, last_load
+    return memory
 
 
 def dft(x, fwd):
@@ -215,30 +199,172 @@ def dft(x, fwd):
             for k in range(n)]
 
 
-def check(kernel, trials=2, inplace_identity_ok=False):
+def _compare(tag, out, ref, scale=1.0):
+    n = len(ref)
+    if any(o is None for o in out):
+        raise DescriptionError('%s: outputs %s not written' % (tag, [k for k in range(n) if out[k] is None]))
+    err = max(abs(o - scale * e) for o, e in zip(out, ref))
+    norm = max(1.0, max(abs(e) for e in ref))
+    if not err <= 1e-9 * norm:
+        bad = [k for k in range(n) if abs(out[k] - scale * ref[k]) > 1e-9 * norm]
+        raise DescriptionError('%s: wrong outputs %s (max error %g)' % (tag, bad, err))
+
+
+def _check_access(tag, memory, reads_once=True, load_before_store=True):
+    if any(w != 1 for w in memory.writes):
+        raise DescriptionError('%s: writes per point %s' % (tag, memory.writes))
+    if reads_once and any(r != 1 for r in memory.reads):
+        raise DescriptionError('%s: reads per point %s' % (tag, memory.reads))
+    if load_before_store and memory.first_store is not None and memory.first_store < memory.last_load:
+        raise DescriptionError('%s: a store precedes the last load' % tag)
+
+
+# ------------------------------------------------------------------- block family
+class BlockMemory:
+    """One transform of N points read at `x` and written to `out`, by predicated loads
+    and stores of consecutive points or by single values of T."""
+
+    def __init__(self, kernel, x):
+        n = kernel.n
+        self.L = kernel.L
+        self.x = x
+        self.out = [None] * n
+        self.writes = [0] * n
+        self.reads = [0] * n
+        self.scalar_out = [None] * (2 * n)
+        self.scalar_reads = [0] * (2 * n)
+        self.first_store = None
+        self.last_load = -1
+
+    def op(self, v, args, pos):
+        op = v.op
+        if op == 'ld':
+            p, w = v.imm
+            for j in range(w):
+                self.reads[p + j] += 1
+            self.last_load = pos
+            return [self.x[p + j] for j in range(w)] + [0j] * (self.L - w)
+        if op == 'lds':
+            i = v.imm
+            self.scalar_reads[i] += 1
+            self.last_load = pos
+            return self.x[i // 2].real if i % 2 == 0 else self.x[i // 2].imag
+        if op == 'st':
+            p, w = v.imm
+            for j in range(w):
+                self.out[p + j] = args[0][j]
+                self.writes[p + j] += 1
+            if self.first_store is None:
+                self.first_store = pos
+            return None
+        if op == 'sts':
+            self.scalar_out[v.imm] = args[0]
+            if self.first_store is None:
+                self.first_store = pos
+            return None
+        return NotImplemented
+
+    def finish(self):
+        """Join the values of T stored one by one into points."""
+        n = len(self.out)
+        if any(c is not None for c in self.scalar_out):
+            for k in range(n):
+                re, im = self.scalar_out[2 * k], self.scalar_out[2 * k + 1]
+                if re is not None or im is not None:
+                    if re is None or im is None or self.out[k] is not None:
+                        raise DescriptionError('point %d half written' % k)
+                    self.out[k] = complex(re, im)
+                    self.writes[k] += 1
+            for k in range(n):
+                c = self.scalar_reads[2 * k] + self.scalar_reads[2 * k + 1]
+                if c:
+                    self.reads[k] += c / 2
+        return self
+
+
+def check_block(kernel, trials=2, inplace_identity_ok=False):
     """Raise DescriptionError unless the body computes the DFT in all four variants and
-    follows the memory contract."""
+    follows the block contract: every input point read exactly once, every output point
+    written exactly once, all reads before the first write."""
     rng = random.Random(kernel.n * 1009 + kernel.bits)
     n = kernel.n
     for t in range(trials):
         x = [complex(rng.uniform(-1, 1), rng.uniform(-1, 1)) for _ in range(n)]
         for fwd in (False, True):
-            for scaled in (False, True):
-                s = -0.8125 if scaled else 1.0
-                out, writes, reads, first_store, last_load = evaluate(kernel, x, fwd, scaled, s)
-                ref = dft(x, fwd)
-                tag = 'N=%d bits=%d %s %s' % (n, kernel.bits, 'Fwd' if fwd else 'Bwd',
-                                              'Scale' if scaled else 'plain')
-                if n == 1 and not scaled and inplace_identity_ok and all(w == 0 for w in writes):
+            for s in (None, -0.8125):
+                variant = Variant(fwd, s)
+                mem = evaluate(kernel, BlockMemory(kernel, x), variant).finish()
+                if n == 1 and s is None and inplace_identity_ok and all(w == 0 for w in mem.writes):
                     continue
-                if any(w != 1 for w in writes):
-                    raise DescriptionError('%s: writes per point %s' % (tag, writes))
-                if any(r != 1 for r in reads):
-                    raise DescriptionError('%s: reads per point %s' % (tag, reads))
-                if first_store is not None and first_store < last_load:
-                    raise DescriptionError('%s: a store precedes the last load' % tag)
-                err = max(abs(o - s * e) for o, e in zip(out, ref))
-                norm = max(1.0, max(abs(e) for e in ref))
-                if not err <= 1e-9 * norm:
-                    bad = [k for k in range(n) if abs(out[k] - s * ref[k]) > 1e-9 * norm]
-                    raise DescriptionError('%s: wrong outputs %s (max error %g)' % (tag, bad, err))
+                tag = variant.tag(kernel)
+                _check_access(tag, mem)
+                _compare(tag, mem.out, dft(x, fwd), 1.0 if s is None else s)
+
+
+# ------------------------------------------------------------------- column family
+class ColumnMemory:
+    """One vector step of a column kernel: point p of every lane at `x[p]` (a list of L
+    complex values, one per column); outputs collected per point."""
+
+    def __init__(self, kernel, x, variant):
+        n = kernel.n
+        self.x = x
+        self.variant = variant
+        self.out = [None] * n
+        self.writes = [0] * n
+        self.reads = [0] * n
+        self.first_store = None
+        self.last_load = -1
+
+    def op(self, v, args, pos):
+        op = v.op
+        if op == 'pld':
+            self.reads[v.imm] += 1
+            self.last_load = pos
+            return list(self.x[v.imm])
+        if op == 'pst':
+            self.out[v.imm] = list(args[0])
+            self.writes[v.imm] += 1
+            if self.first_store is None:
+                self.first_store = pos
+            return None
+        if op == 'gtw':
+            tw = self.variant.twiddles
+            return [tw[v.imm - 1] if tw is not None else complex(math.nan, math.nan)] * len(self.x[0])
+        if op == 'twmul':
+            x, g, zero = args
+            if self.variant.twiddles is None:
+                return x
+            # On the zeroed accumulator: rotation 90 (270 forward), then rotation 0.
+            r = _rot('P90', self.variant.fwd)
+            return [_cmla(0, _cmla(r, z, c, a), c, a) for a, c, z in zip(x, g, zero)]
+        return NotImplemented
+
+
+def check_column(kernel, trials=2):
+    """Raise DescriptionError unless one step computes, lane by lane, the DFT of its
+    column in all six variants (direction by plain, scaled and column-twiddle kind) and
+    follows the column contract: every point loaded once (or, where the kernel allows it,
+    more often) and stored once, and all loads before the first store unless the kernel
+    says otherwise."""
+    rng = random.Random(kernel.n * 1013 + kernel.bits)
+    n, L = kernel.n, kernel.L
+
+    def rnd():
+        return complex(rng.uniform(-1, 1), rng.uniform(-1, 1))
+
+    for t in range(trials):
+        x = [[rnd() for _ in range(L)] for _ in range(n)]
+        tw = [cmath.exp(1j * rng.uniform(-math.pi, math.pi)) for _ in range(n - 1)]
+        for fwd in (False, True):
+            for variant in (Variant(fwd), Variant(fwd, s=-0.8125), Variant(fwd, twiddles=tw)):
+                mem = evaluate(kernel, ColumnMemory(kernel, x, variant), variant)
+                tag = variant.tag(kernel)
+                _check_access(tag, mem, kernel.reads_once, kernel.load_before_store)
+                for lane in range(L):
+                    col = [x[p][lane] for p in range(n)]
+                    if variant.twiddles is not None:
+                        col = [col[0]] + [c * (w.conjugate() if fwd else w)
+                                          for c, w in zip(col[1:], tw)]
+                    _compare('%s lane %d' % (tag, lane), [o[lane] for o in mem.out],
+                             dft(col, fwd), 1.0 if variant.s is None else variant.s)

@@ -3,7 +3,7 @@
 
 namespace zelk::fft::sve256 {
 
-// 1-point transform (kernels/gen/sizes/small.py).
+// 1-point transform (kernels/gen/sizes/block/small.py).
 template <>
 struct BlockBody<1> {
     template <bool F, bool S, class Loop>
@@ -26,7 +26,7 @@ struct BlockBody<1> {
 
 ZELK_BLOCK_KERNELS(1)
 
-// 2-point transform (kernels/gen/sizes/small.py).
+// 2-point transform (kernels/gen/sizes/block/small.py).
 template <>
 struct BlockBody<2> {
     template <bool F, bool S, class Loop>
@@ -57,7 +57,7 @@ struct BlockBody<2> {
 
 ZELK_BLOCK_KERNELS(2)
 
-// 3-point transform (kernels/gen/sizes/small.py).
+// 3-point transform (kernels/gen/sizes/block/small.py).
 template <>
 struct BlockBody<3> {
     template <bool F, bool S, class Loop>
@@ -105,7 +105,7 @@ struct BlockBody<3> {
 
 ZELK_BLOCK_KERNELS(3)
 
-// 4-point transform (kernels/gen/sizes/small.py).
+// 4-point transform (kernels/gen/sizes/block/small.py).
 template <>
 struct BlockBody<4> {
     template <bool F, bool S, class Loop>
@@ -160,7 +160,7 @@ struct BlockBody<4> {
 
 ZELK_BLOCK_KERNELS(4)
 
-// 5-point transform (kernels/gen/sizes/small.py).
+// 5-point transform (kernels/gen/sizes/block/small.py).
 template <>
 struct BlockBody<5> {
     template <bool F, bool S, class Loop>
@@ -209,7 +209,7 @@ struct BlockBody<5> {
 
 ZELK_BLOCK_KERNELS(5)
 
-// 6-point transform (kernels/gen/sizes/small.py).
+// 6-point transform (kernels/gen/sizes/block/small.py).
 template <>
 struct BlockBody<6> {
     template <bool F, bool S, class Loop>
@@ -299,7 +299,7 @@ struct BlockBody<6> {
 
 ZELK_BLOCK_KERNELS(6)
 
-// 7-point transform (kernels/gen/sizes/small.py).
+// 7-point transform (kernels/gen/sizes/block/small.py).
 template <>
 struct BlockBody<7> {
     template <bool F, bool S, class Loop>
@@ -368,7 +368,7 @@ struct BlockBody<7> {
 
 ZELK_BLOCK_KERNELS(7)
 
-// 8-point transform (kernels/gen/sizes/small.py).
+// 8-point transform (kernels/gen/sizes/block/small.py).
 template <>
 struct BlockBody<8> {
     template <bool F, bool S, class Loop>
@@ -412,7 +412,7 @@ struct BlockBody<8> {
 
 ZELK_BLOCK_KERNELS(8)
 
-// 9-point transform (kernels/gen/sizes/small.py).
+// 9-point transform (kernels/gen/sizes/block/small.py).
 template <>
 struct BlockBody<9> {
     template <bool F, bool S, class Loop>
@@ -499,7 +499,7 @@ struct BlockBody<9> {
 
 ZELK_BLOCK_KERNELS(9)
 
-// 10-point transform (kernels/gen/sizes/small.py).
+// 10-point transform (kernels/gen/sizes/block/small.py).
 template <>
 struct BlockBody<10> {
     template <bool F, bool S, class Loop>
@@ -583,7 +583,7 @@ struct BlockBody<10> {
 
 ZELK_BLOCK_KERNELS(10)
 
-// 11-point transform (kernels/gen/sizes/small.py).
+// 11-point transform (kernels/gen/sizes/block/small.py).
 template <>
 struct BlockBody<11> {
     template <bool F, bool S, class Loop>
@@ -704,7 +704,7 @@ struct BlockBody<11> {
 
 ZELK_BLOCK_KERNELS(11)
 
-// 12-point transform (kernels/gen/sizes/small.py).
+// 12-point transform (kernels/gen/sizes/block/small.py).
 template <>
 struct BlockBody<12> {
     template <bool F, bool S, class Loop>

@@ -3,7 +3,7 @@
 
 namespace zelk::fft::sve256 {
 
-// 45-point transform (kernels/gen/sizes/large.py).
+// 45-point transform (kernels/gen/sizes/block/large.py).
 template <>
 struct BlockBody<45> {
     template <bool F, bool S, class Loop>
@@ -220,7 +220,7 @@ struct BlockBody<45> {
 
 ZELK_BLOCK_KERNELS(45)
 
-// 48-point transform (kernels/gen/sizes/xlarge.py).
+// 48-point transform (kernels/gen/sizes/block/xlarge.py).
 template <>
 struct BlockBody<48> {
     template <bool F, bool S, class Loop>
@@ -388,7 +388,7 @@ struct BlockBody<48> {
 
 ZELK_BLOCK_KERNELS(48)
 
-// 50-point transform (kernels/gen/sizes/xlarge.py).
+// 50-point transform (kernels/gen/sizes/block/xlarge.py).
 template <>
 struct BlockBody<50> {
     template <bool F, bool S, class Loop>
@@ -646,7 +646,7 @@ struct BlockBody<50> {
 
 ZELK_BLOCK_KERNELS(50)
 
-// 54-point transform (kernels/gen/sizes/xlarge.py).
+// 54-point transform (kernels/gen/sizes/block/xlarge.py).
 template <>
 struct BlockBody<54> {
     template <bool F, bool S, class Loop>

@@ -3,7 +3,7 @@
 
 namespace zelk::fft::sve256 {
 
-// 60-point transform (kernels/gen/sizes/xlarge.py).
+// 60-point transform (kernels/gen/sizes/block/xlarge.py).
 template <>
 struct BlockBody<60> {
     template <bool F, bool S, class Loop>
@@ -219,7 +219,7 @@ struct BlockBody<60> {
 
 ZELK_BLOCK_KERNELS(60)
 
-// 64-point transform (kernels/gen/sizes/xlarge.py).
+// 64-point transform (kernels/gen/sizes/block/xlarge.py).
 template <>
 struct BlockBody<64> {
     template <bool F, bool S, class Loop>

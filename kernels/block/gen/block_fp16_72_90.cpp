@@ -3,7 +3,7 @@
 
 namespace zelk::fft::sve256 {
 
-// 72-point transform (kernels/gen/sizes/half.py).
+// 72-point transform (kernels/gen/sizes/block/half.py).
 template <>
 struct BlockBody<72> {
     template <bool F, bool S, class Loop>
@@ -202,7 +202,7 @@ struct BlockBody<72> {
 
 ZELK_BLOCK_KERNELS(72)
 
-// 75-point transform (kernels/gen/sizes/half.py).
+// 75-point transform (kernels/gen/sizes/block/half.py).
 template <>
 struct BlockBody<75> {
     template <bool F, bool S, class Loop>
@@ -450,7 +450,7 @@ struct BlockBody<75> {
 
 ZELK_BLOCK_KERNELS(75)
 
-// 80-point transform (kernels/gen/sizes/half.py).
+// 80-point transform (kernels/gen/sizes/block/half.py).
 template <>
 struct BlockBody<80> {
     template <bool F, bool S, class Loop>
@@ -658,7 +658,7 @@ struct BlockBody<80> {
 
 ZELK_BLOCK_KERNELS(80)
 
-// 90-point transform (kernels/gen/sizes/half.py).
+// 90-point transform (kernels/gen/sizes/block/half.py).
 template <>
 struct BlockBody<90> {
     template <bool F, bool S, class Loop>

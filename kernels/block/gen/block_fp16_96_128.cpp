@@ -3,7 +3,7 @@
 
 namespace zelk::fft::sve256 {
 
-// 96-point transform (kernels/gen/sizes/half.py).
+// 96-point transform (kernels/gen/sizes/block/half.py).
 template <>
 struct BlockBody<96> {
     template <bool F, bool S, class Loop>
@@ -229,7 +229,7 @@ struct BlockBody<96> {
 
 ZELK_BLOCK_KERNELS(96)
 
-// 108-point transform (kernels/gen/sizes/half.py).
+// 108-point transform (kernels/gen/sizes/block/half.py).
 template <>
 struct BlockBody<108> {
     template <bool F, bool S, class Loop>
@@ -572,7 +572,7 @@ struct BlockBody<108> {
 
 ZELK_BLOCK_KERNELS(108)
 
-// 120-point transform (kernels/gen/sizes/half.py).
+// 120-point transform (kernels/gen/sizes/block/half.py).
 template <>
 struct BlockBody<120> {
     template <bool F, bool S, class Loop>
@@ -860,7 +860,7 @@ struct BlockBody<120> {
 
 ZELK_BLOCK_KERNELS(120)
 
-// 128-point transform (kernels/gen/sizes/half.py).
+// 128-point transform (kernels/gen/sizes/block/half.py).
 template <>
 struct BlockBody<128> {
     template <bool F, bool S, class Loop>

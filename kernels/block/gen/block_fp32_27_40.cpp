@@ -3,7 +3,7 @@
 
 namespace zelk::fft::sve256 {
 
-// 27-point transform (kernels/gen/sizes/large.py).
+// 27-point transform (kernels/gen/sizes/block/large.py).
 template <>
 struct BlockBody<27> {
     template <bool F, bool S, class Loop>
@@ -142,7 +142,7 @@ struct BlockBody<27> {
 
 ZELK_BLOCK_KERNELS(27)
 
-// 28-point transform (kernels/gen/sizes/large.py).
+// 28-point transform (kernels/gen/sizes/block/large.py).
 template <>
 struct BlockBody<28> {
     template <bool F, bool S, class Loop>
@@ -263,7 +263,7 @@ struct BlockBody<28> {
 
 ZELK_BLOCK_KERNELS(28)
 
-// 30-point transform (kernels/gen/sizes/large.py).
+// 30-point transform (kernels/gen/sizes/block/large.py).
 template <>
 struct BlockBody<30> {
     template <bool F, bool S, class Loop>
@@ -417,7 +417,7 @@ struct BlockBody<30> {
 
 ZELK_BLOCK_KERNELS(30)
 
-// 32-point transform (kernels/gen/sizes/large.py).
+// 32-point transform (kernels/gen/sizes/block/large.py).
 template <>
 struct BlockBody<32> {
     template <bool F, bool S, class Loop>
@@ -531,7 +531,7 @@ struct BlockBody<32> {
 
 ZELK_BLOCK_KERNELS(32)
 
-// 36-point transform (kernels/gen/sizes/large.py).
+// 36-point transform (kernels/gen/sizes/block/large.py).
 template <>
 struct BlockBody<36> {
     template <bool F, bool S, class Loop>
@@ -684,7 +684,7 @@ struct BlockBody<36> {
 
 ZELK_BLOCK_KERNELS(36)
 
-// 40-point transform (kernels/gen/sizes/large.py).
+// 40-point transform (kernels/gen/sizes/block/large.py).
 template <>
 struct BlockBody<40> {
     template <bool F, bool S, class Loop>

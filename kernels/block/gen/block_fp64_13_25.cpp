@@ -3,7 +3,7 @@
 
 namespace zelk::fft::sve256 {
 
-// 13-point transform (kernels/gen/sizes/mid.py).
+// 13-point transform (kernels/gen/sizes/block/mid.py).
 template <>
 struct BlockBody<13> {
     template <bool F, bool S, class Loop>
@@ -156,7 +156,7 @@ struct BlockBody<13> {
 
 ZELK_BLOCK_KERNELS(13)
 
-// 14-point transform (kernels/gen/sizes/mid.py).
+// 14-point transform (kernels/gen/sizes/block/mid.py).
 template <>
 struct BlockBody<14> {
     template <bool F, bool S, class Loop>
@@ -274,7 +274,7 @@ struct BlockBody<14> {
 
 ZELK_BLOCK_KERNELS(14)
 
-// 15-point transform (kernels/gen/sizes/mid.py).
+// 15-point transform (kernels/gen/sizes/block/mid.py).
 template <>
 struct BlockBody<15> {
     template <bool F, bool S, class Loop>
@@ -413,7 +413,7 @@ struct BlockBody<15> {
 
 ZELK_BLOCK_KERNELS(15)
 
-// 16-point transform (kernels/gen/sizes/mid.py).
+// 16-point transform (kernels/gen/sizes/block/mid.py).
 template <>
 struct BlockBody<16> {
     template <bool F, bool S, class Loop>
@@ -509,7 +509,7 @@ struct BlockBody<16> {
 
 ZELK_BLOCK_KERNELS(16)
 
-// 18-point transform (kernels/gen/sizes/mid.py).
+// 18-point transform (kernels/gen/sizes/block/mid.py).
 template <>
 struct BlockBody<18> {
     template <bool F, bool S, class Loop>
@@ -659,7 +659,7 @@ struct BlockBody<18> {
 
 ZELK_BLOCK_KERNELS(18)
 
-// 20-point transform (kernels/gen/sizes/mid.py).
+// 20-point transform (kernels/gen/sizes/block/mid.py).
 template <>
 struct BlockBody<20> {
     template <bool F, bool S, class Loop>
@@ -788,7 +788,7 @@ struct BlockBody<20> {
 
 ZELK_BLOCK_KERNELS(20)
 
-// 21-point transform (kernels/gen/sizes/mid.py).
+// 21-point transform (kernels/gen/sizes/block/mid.py).
 template <>
 struct BlockBody<21> {
     template <bool F, bool S, class Loop>
@@ -968,7 +968,7 @@ struct BlockBody<21> {
 
 ZELK_BLOCK_KERNELS(21)
 
-// 24-point transform (kernels/gen/sizes/mid.py).
+// 24-point transform (kernels/gen/sizes/block/mid.py).
 template <>
 struct BlockBody<24> {
     template <bool F, bool S, class Loop>
@@ -1116,7 +1116,7 @@ struct BlockBody<24> {
 
 ZELK_BLOCK_KERNELS(24)
 
-// 25-point transform (kernels/gen/sizes/mid.py).
+// 25-point transform (kernels/gen/sizes/block/mid.py).
 template <>
 struct BlockBody<25> {
     template <bool F, bool S, class Loop>

@@ -3,7 +3,7 @@
 
 namespace zelk::fft::sve256 {
 
-// 48-point transform (kernels/gen/sizes/xlarge.py).
+// 48-point transform (kernels/gen/sizes/block/xlarge.py).
 template <>
 struct BlockBody<48> {
     template <bool F, bool S, class Loop>

@@ -3,7 +3,7 @@
 
 namespace zelk::fft::sve256 {
 
-// 64-point transform (kernels/gen/sizes/xlarge.py).
+// 64-point transform (kernels/gen/sizes/block/xlarge.py).
 template <>
 struct BlockBody<64> {
     template <bool F, bool S, class Loop>

@@ -3,7 +3,7 @@ from blocks import (dft3, dft4, dft8, dft9, gather, halves, lane, lane_pairs, pa
                     pfa12, pfa_2xP_packed, singles, store_pairs, store_rows, sympair, transpose2,
                     transpose4, twiddle, twiddle_rows)
 
-EXPECTED_MULTADDS = {
+EXPECTED = {
     13: {16: 72, 32: 72, 64: 72}, 14: {16: 18, 32: 18, 64: 18}, 15: {16: 28, 32: 28, 64: 28},
     16: {16: 6, 32: 6, 64: 8}, 18: {16: 22, 32: 22, 64: 22}, 20: {16: 14, 32: 14, 64: 26},
     21: {16: 34, 32: 34, 64: 64}, 24: {16: 22, 32: 22, 64: 28}, 25: {16: 40, 32: 40, 64: 64},

@@ -11,7 +11,7 @@ from blocks import (dft16, dft3_of, dft8, dft9, gather, pfa10, pfa12, pfa15, pfa
                     quarter_twiddle, store_rows, sympair, transpose8, transpose_4x8, twiddle,
                     twiddle_rows, with_scale)
 
-EXPECTED_MULTADDS = {
+EXPECTED = {
     72: {16: 36}, 75: {16: 76}, 80: {16: 34}, 90: {16: 80},
     96: {16: 38}, 108: {16: 98}, 120: {16: 72}, 128: {16: 34},
 }

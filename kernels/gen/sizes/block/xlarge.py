@@ -11,7 +11,7 @@ from blocks import (SQRT1_2, dft16, dft16_classes, dft16_level, dft3_of, dft4, d
                     transpose8, transpose_4x8, twiddle, twiddle_rows, with_scale)
 from ir import M90, P90
 
-EXPECTED_MULTADDS = {
+EXPECTED = {
     48: {16: 34, 32: 34, 64: 56}, 50: {16: 74, 32: 74}, 54: {16: 48, 32: 88},
     60: {16: 62, 32: 68}, 64: {16: 14, 32: 34, 64: 66},
 }

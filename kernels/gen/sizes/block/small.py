@@ -2,7 +2,7 @@
 from blocks import (dft3, dft4, dft9, lane_pairs, pack_pair, pfa_2xP_packed, singles, store_pairs,
                     store_rows, sympair, transpose2, twiddle)
 
-EXPECTED_MULTADDS = {
+EXPECTED = {
     1: {16: 0, 32: 0, 64: 0}, 2: {16: 0, 32: 0, 64: 0}, 3: {16: 0, 32: 0, 64: 0},
     4: {16: 0, 32: 0, 64: 0}, 5: {16: 8, 32: 8, 64: 8}, 6: {16: 0, 32: 0, 64: 0},
     7: {16: 18, 32: 18, 64: 18}, 8: {16: 2, 32: 2, 64: 4}, 9: {16: 22, 32: 22, 64: 22},

@@ -15,7 +15,7 @@ from blocks import (bfly2, dft3_of, dft4, dft8, dft8_odd, dft9, halves, lane, la
                     tilt, transpose4, transpose8, twiddle, with_scale)
 from ir import M90, P90
 
-EXPECTED_MULTADDS = {
+EXPECTED = {
     27: {16: 42, 32: 42, 64: 80},
     28: {16: 30, 32: 30, 64: 50},
     30: {16: 42, 32: 42, 64: 58},
