@@ -26,6 +26,15 @@ using ColCodeletOoplace = void (*)(int64_t count, int64_t inStride, int64_t outS
 template <class T>
 using RowCodelet = void (*)(int64_t count, int64_t outStride, const T* tw, const T* in, T* out);
 
+// One level of the radix-16 recursion on the 16 rows data + k stride (k = 0 .. 15), each of
+// groups classes of cols complex values (cols a multiple of L; less than L transforms
+// nothing): class g > 0 twiddled by group g - 1 of tw (15 values; conjugated by Fwd), then
+// 16-point DFTs in place. Returns tw + 15 (groups - 1) complex values. Called by name.
+const Element* radix16GroupPassBwd(int64_t groups, int64_t cols, int64_t stride, const Element* tw,
+                                   Element* data);
+const Element* radix16GroupPassFwd(int64_t groups, int64_t cols, int64_t stride, const Element* tw,
+                                   Element* data);
+
 // Table entries are stored type-erased; the slot decides the real type.
 using KernelPtr = void (*)();
 

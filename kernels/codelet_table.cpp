@@ -2,18 +2,22 @@
 #include "kernels/block/shell.h"
 #include "kernels/codelet.h"
 #include "kernels/column/shell.h"
+#include "kernels/row/shell.h"
 
 namespace zelk::fft::sve256 {
 
 #if ZELK_FFT_BITS == 16
 #include "kernels/block/gen/block_table_fp16.inc"
 #include "kernels/column/gen/col_table_fp16.inc"
+#include "kernels/row/gen/row_table_fp16.inc"
 #elif ZELK_FFT_BITS == 32
 #include "kernels/block/gen/block_table_fp32.inc"
 #include "kernels/column/gen/col_table_fp32.inc"
+#include "kernels/row/gen/row_table_fp32.inc"
 #else
 #include "kernels/block/gen/block_table_fp64.inc"
 #include "kernels/column/gen/col_table_fp64.inc"
+#include "kernels/row/gen/row_table_fp64.inc"
 #endif
 
 namespace {
@@ -27,12 +31,14 @@ static_assert(sameSizes(generatedBlockSizes, blockCodeletSizes<Element>),
               "the generated rows must follow blockCodeletSizes");
 static_assert(sameSizes(generatedColSizes, colCodeletSizes),
               "the generated rows must follow colCodeletSizes");
+static_assert(sameSizes(generatedRowSizes, rowCodeletSizes),
+              "the generated rows must follow rowCodeletSizes");
 }  // namespace
 
 const CodeletTable<Element> codeletTable = {
     {ZELK_BLOCK_TABLE_ROWS},
     {ZELK_COL_TABLE_ROWS},
-    {},
+    {ZELK_ROW_TABLE_ROWS},
 };
 
 }  // namespace zelk::fft::sve256

@@ -8,6 +8,12 @@ set(ZELK_GENERATED_SOURCES_16
     kernels/block/gen/block_fp16_60_64.cpp
     kernels/block/gen/block_fp16_72_90.cpp
     kernels/block/gen/block_fp16_96_128.cpp
+    kernels/row/gen/row_fp16_2_9.cpp
+    kernels/row/gen/row_fp16_10_16.cpp
+    kernels/row/gen/row_fp16_18_24.cpp
+    kernels/row/gen/row_fp16_32_32.cpp
+    kernels/row/gen/row_fp16_64_64.cpp
+    kernels/row/gen/group_fp16.cpp
     kernels/constants_fp16.cpp)
 set(ZELK_GENERATED_SOURCES_32
     kernels/block/gen/block_fp32_1_12.cpp
@@ -15,6 +21,12 @@ set(ZELK_GENERATED_SOURCES_32
     kernels/block/gen/block_fp32_27_40.cpp
     kernels/block/gen/block_fp32_45_54.cpp
     kernels/block/gen/block_fp32_60_64.cpp
+    kernels/row/gen/row_fp32_2_9.cpp
+    kernels/row/gen/row_fp32_10_16.cpp
+    kernels/row/gen/row_fp32_18_24.cpp
+    kernels/row/gen/row_fp32_32_32.cpp
+    kernels/row/gen/row_fp32_64_64.cpp
+    kernels/row/gen/group_fp32.cpp
     kernels/constants_fp32.cpp)
 set(ZELK_GENERATED_SOURCES_64
     kernels/block/gen/block_fp64_1_12.cpp
@@ -22,4 +34,10 @@ set(ZELK_GENERATED_SOURCES_64
     kernels/block/gen/block_fp64_27_40.cpp
     kernels/block/gen/block_fp64_45_54.cpp
     kernels/block/gen/block_fp64_60_64.cpp
+    kernels/row/gen/row_fp64_2_9.cpp
+    kernels/row/gen/row_fp64_10_16.cpp
+    kernels/row/gen/row_fp64_18_24.cpp
+    kernels/row/gen/row_fp64_32_32.cpp
+    kernels/row/gen/row_fp64_64_64.cpp
+    kernels/row/gen/group_fp64.cpp
     kernels/constants_fp64.cpp)

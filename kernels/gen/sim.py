@@ -368,3 +368,124 @@ def check_column(kernel, trials=2):
                                           for c, w in zip(col[1:], tw)]
                     _compare('%s lane %d' % (tag, lane), [o[lane] for o in mem.out],
                              dft(col, fwd), 1.0 if variant.s is None else variant.s)
+
+
+# ------------------------------------------------------------------- row family
+# The model's twiddles are powers of w = exp(2 pi i / ROW_MODULUS): in a block w^e(i, m) for
+# column i and point m >= 1, in a tail row w^e(t, m) for every m (so that a kernel that
+# leaves point 0 of a row from m = 0 unmultiplied fails), in class g of the group pass
+# w^e(g, k); filler entries get an exponent of the check's choosing.
+ROW_MODULUS = 997
+
+
+def row_block_exp(i, m):
+    return (7 * i + 3) * m + 1
+
+
+def row_tail_exp(t, m):
+    return (5 * t + 2) * m + t + 4
+
+
+def group_exp(g, k):
+    return 3 * g * k + 2
+
+
+def _power(e, fwd):
+    z = cmath.exp(2j * math.pi * e / ROW_MODULUS)
+    return z.conjugate() if fwd else z
+
+
+class RowMemory:
+    """One section of a row kernel or group pass: input points x (column i, point m at
+    x[i R + m]; in the group pass row k, lane j at x[k L + j]), the tail's `rem` columns,
+    the value of filler entries and the group class g. Memory operations of the other
+    sections read zeros and store nothing. Outputs: output k of lane j at out[k L + j]."""
+
+    def __init__(self, kernel, x, section, rem=None, filler=0, g=0):
+        self.kernel, self.x, self.section = kernel, x, section
+        self.rem, self.filler, self.g = rem, filler, g
+        self.L = kernel.L
+        self.out = [None] * len(x)
+        self.writes = [0] * len(x)
+
+    def op(self, v, args, pos):
+        L = self.L
+        mine = self.kernel.sections[v.id] in (self.section, 'class')
+        if v.op == 'mld':
+            _, w, _, (what, where, t) = v.imm
+            if not mine or (t is not None and t >= self.rem):
+                return [0j] * L
+            if what == 'x':
+                return [self.x[where + j] for j in range(w)] + [0j] * (L - w)
+            return [_power(self.filler if e is None else e, False) for e in where] + [0j] * (L - w)
+        if v.op == 'mbc':
+            return [_power(group_exp(self.g, v.imm[1]), False)] * L
+        if v.op == 'mst':
+            if mine:
+                _, tail, point = v.imm
+                for j in range(self.rem if tail else L):
+                    self.out[point * L + j] = args[0][j]
+                    self.writes[point * L + j] += 1
+            return None
+        return NotImplemented
+
+
+def _row_expect(points, exps, fwd):
+    """DFT (sign by direction) of the points times w^e (conjugated forward; None: 1)."""
+    R = len(points)
+    a = [p * (1 if e is None else _power(e, fwd)) for p, e in zip(points, exps)]
+    return dft(a, fwd)
+
+
+def _row_compare(tag, mem, want, lanes):
+    L = mem.L
+    for k in range(len(want[0])):
+        for j in range(L):
+            written = mem.writes[k * L + j]
+            if written != (1 if j < lanes else 0):
+                raise DescriptionError('%s: output %d of lane %d written %d times' % (tag, k, j, written))
+    _compare(tag, [mem.out[k * L + j] for j in range(lanes) for k in range(len(want[0]))],
+             [w for col in want for w in col])
+
+
+def check_row(kernel, from_one):
+    """Raise DescriptionError unless the block section computes, for every column, the DFT
+    of its points times their twiddles (point 0 untwiddled), and the tail section does so
+    for each width 1 .. L-1 of the tail (point 0 times its row entry unless the rows start
+    at m = 1) whatever the filler entries hold, writing only the first rem lanes."""
+    R, L = kernel.n, kernel.L
+    rng = random.Random(R * 31 + kernel.bits)
+    x = [complex(rng.uniform(-1, 1), rng.uniform(-1, 1)) for _ in range(R * L)]
+    for fwd in (False, True):
+        variant = Variant(fwd)
+        tag = 'row R=%d bits=%d %s' % (R, kernel.bits, 'Fwd' if fwd else 'Bwd')
+        mem = evaluate(kernel, RowMemory(kernel, x, 'block', L), variant)
+        want = [_row_expect(x[i * R:(i + 1) * R], [None] + [row_block_exp(i, m) for m in range(1, R)], fwd)
+                for i in range(L)]
+        _row_compare(tag + ' block', mem, want, L)
+        for rem in range(1, L):
+            outs = []
+            for filler in (0, 411):
+                mem = evaluate(kernel, RowMemory(kernel, x, 'tail', rem, filler), variant)
+                want = [_row_expect(x[t * R:(t + 1) * R],
+                                    [None if m == 0 and from_one else row_tail_exp(t, m) for m in range(R)], fwd)
+                        for t in range(rem)]
+                _row_compare('%s tail of %d' % (tag, rem), mem, want, rem)
+                outs.append(mem.out)
+            if outs[0] != outs[1]:
+                raise DescriptionError('%s tail of %d: a filler entry reaches an output' % (tag, rem))
+
+
+def check_group(kernel):
+    """Raise DescriptionError unless the untwiddled step and the twiddled step of class g
+    compute, lane by lane, the 16-point DFT of the rows (times w^e(g, k) for k >= 1)."""
+    L = kernel.L
+    rng = random.Random(16 * 31 + kernel.bits)
+    x = [complex(rng.uniform(-1, 1), rng.uniform(-1, 1)) for _ in range(16 * L)]
+    for fwd in (False, True):
+        for g, section in ((0, 'plain'), (3, 'twiddled')):
+            mem = evaluate(kernel, RowMemory(kernel, x, section, L, g=g), Variant(fwd))
+            exps = [None] + [group_exp(g, k) if g else None for k in range(1, 16)]
+            want = [_row_expect([x[k * L + j] for k in range(16)], exps, fwd) for j in range(L)]
+            _row_compare('group bits=%d class %d %s' % (kernel.bits, g, 'Fwd' if fwd else 'Bwd'),
+                         mem, want, L)

@@ -2,5 +2,6 @@
 constant tables number their entries in this order)."""
 from families.block import BlockFamily
 from families.column import ColumnFamily
+from families.row import RowFamily
 
-FAMILIES = [BlockFamily(), ColumnFamily()]
+FAMILIES = [BlockFamily(), ColumnFamily(), RowFamily()]

@@ -1,0 +1,242 @@
+"""The row family: the row-pass kernels of the split plans and the radix-16 group pass
+(kernels/row/).
+
+A row kernel is two straight-line programs, the sections of one RowKernel: 'block' (L
+columns: contiguous loads of each column, the in-register transpose, the twiddle step with
+one whole twiddle vector per point m >= 1, the DFT of the radix, one whole store per output)
+and 'tail' (the count mod L last columns, 1 .. L-1 of them: each column's points and
+twiddle row loaded under a predicate that is empty past the remainder, multiplied, regrouped
+by the same interleaves into one vector per point, the same DFT, stores of the first
+count mod L lanes). A description (sizes/row/) gives the DFT; `row_pass` builds the rest.
+The group pass has the sections 'plain' (an untwiddled 16-point step), 'class' (the 15
+broadcast twiddles of one class, level 'phase') and 'twiddled'. The hand-written shells
+(kernels/row/shell.h) run the sections over blocks, tails and classes.
+
+Expected counts: complex multiply-adds of one block ({R: count}), the same in every build.
+"""
+import os
+
+from blocks import interleave_rounds
+from emit import Body
+from ir import Kernel
+import sim
+
+from families.base import HEADER, Family
+
+ROW_SIZES = [2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 15, 16, 18, 20, 21, 24, 32, 64]
+GROUP_MULTADDS = 30 + 10
+
+
+def tail_row_length(R, L):
+    """Entries of a tail row: R - 1 (from m = 1) when R - 1 is a multiple of L, otherwise R
+    rounded up to a multiple of min(L, the least power of two >= R)."""
+    if R % L == 1:
+        return R - 1
+    q = min(L, 1 << (R - 1).bit_length())
+    return -(-R // q) * q
+
+
+class RowKernel(Kernel):
+    """Memory operations carry their C++ address, an optional run-time condition (an empty
+    predicate when false) and what the model reads or writes in their place; every value
+    records its section."""
+
+    family = 'row'
+
+    def __init__(self, n, bits):
+        super().__init__(n, bits)
+        self.section = None
+        self.sections = {}
+
+    def _new(self, kind, op, args=(), imm=None, level=None):
+        v = super()._new(kind, op, args, imm, level)
+        self.sections[v.id] = None if v.const else self.section
+        return v
+
+    def mload(self, addr, width, cond, model):
+        """`width` complex values at addr (zeros above; nothing read and zero when the C++
+        condition cond is false). model: ('x', point, t) input points from `point` on, of
+        tail column t (None: always present); ('t', exps, t) twiddles w^e, e in exps."""
+        return self._new('v', 'mld', (), (addr, width, cond, model), level='step')
+
+    def mbroadcast(self, addr, k):
+        """The group twiddle of point k at addr, in every lane, once per class."""
+        return self._new('v', 'mbc', (), (addr, k), level='phase')
+
+    def mstore(self, addr, v, tail, point):
+        """v stored at addr (in the tail its first rem lanes); the model's output `point`."""
+        self._new(None, 'mst', (v,), (addr, tail, point), level='step')
+
+    def row_pass(self, dft):
+        R, L = self.n, self.L
+        self.section = 'block'
+        nq = -(-R // L)
+        cols = [[self.mload('in + %d' % (2 * (i * R + q * L)), min(L, R - q * L), None,
+                            ('x', i * R + q * L, None)) for q in range(nq)] for i in range(L)]
+        pts = []
+        for q in range(nq):
+            pts += interleave_rounds(self, [c[q] for c in cols])[:min(L, R - q * L)]
+        a = [pts[0]] + [self.cmul(self.mload('tw + %d' % (2 * (m - 1) * L), L, None,
+                                             ('t', [sim.row_block_exp(i, m) for i in range(L)], None)),
+                                  pts[m]) for m in range(1, R)]
+        for k, y in enumerate(dft(self, a)):
+            self.mstore('out + %d * os' % k, y, False, k)
+        self.section = 'tail'
+        P = tail_row_length(R, L)
+        base = 1 if P == R - 1 else 0
+        npts = R - base
+        nq = -(-npts // L)
+        prods, firsts = [], []
+        for t in range(L - 1):
+            cond = None if t == 0 else 'rem > %d' % t
+            row = []
+            for q in range(nq):
+                w, first = min(L, npts - q * L), base + q * L
+                x = self.mload('in + %d' % (2 * (t * R + first)), w, cond, ('x', t * R + first, t))
+                tw = self.mload('tw + %d' % (2 * (t * P + q * L)), w, cond,
+                                ('t', [sim.row_tail_exp(t, first + j) for j in range(w)], t))
+                row.append(self.cmul(tw, x))
+            prods.append(row)
+            if base:
+                firsts.append(self.mload('in + %d' % (2 * t * R), 1, cond, ('x', t * R, t)))
+        pts = [interleave_rounds(self, firsts + [None])[0]] if base else []
+        for q in range(nq):
+            pts += interleave_rounds(self, [r[q] for r in prods] + [None])[:min(L, npts - q * L)]
+        for k, y in enumerate(dft(self, pts)):
+            self.mstore('out + %d * os' % k, y, True, k)
+
+    def group_pass(self, dft16):
+        L = self.L
+
+        def step(tw):
+            y = [self.mload('d + %d * st' % k, L, None, ('x', k * L, None)) for k in range(16)]
+            if tw:
+                y = [y[0]] + [self.cmul(tw[k - 1], y[k]) for k in range(1, 16)]
+            for q, x in enumerate(dft16(self, y)):
+                self.mstore('d + %d * st' % q, x, False, q)
+
+        self.section = 'plain'
+        step(None)
+        self.section = 'class'
+        tw = [self.mbroadcast('tw + %d' % (2 * (k - 1)), k) for k in range(1, 16)]
+        self.section = 'twiddled'
+        step(tw)
+
+    def multadds(self, section):
+        return sum(1 for v in self.ops if v.op == 'cmla' and self.sections[v.id] == section)
+
+
+class RowFamily(Family):
+    name = 'row'
+    out_dir = 'kernels/row/gen'
+    shell = 'kernels/row/shell.h'
+    Kernel = RowKernel
+    groups = [(2, 9), (10, 16), (18, 24), (32, 32), (64, 64)]
+    source_prefix = 'row'
+    table_prefix = 'row_table'
+
+    def sizes(self, bits):
+        return ROW_SIZES
+
+    def check(self, kernel, expected):
+        sim.check_row(kernel, tail_row_length(kernel.n, kernel.L) == kernel.n - 1)
+        got = kernel.multadds('block')
+        if expected is not None and got != expected:
+            raise sim.DescriptionError('row R=%d bits=%d: %d complex multiply-adds per block, %d expected'
+                                       % (kernel.n, kernel.bits, got, expected))
+
+    def counts(self, kernel):
+        return '%3d' % kernel.multadds('block')
+
+    def expected_counts(self, expected, bits):
+        return None if expected is None else '%3d' % expected
+
+    # Memory operations for the emitter.
+    def value_name(self, v):
+        return None
+
+    def directional(self, v):
+        return False
+
+    def expr(self, v, body):
+        if v.op == 'mld':
+            addr, w, cond, _ = v.imm
+            if cond is None:
+                return 'O::ld<%d>(%s)' % (w, addr)
+            return 'rowLoad<%d>(%s, %s)' % (w, cond, addr)
+        if v.op == 'mbc':
+            return 'rowBroadcast(%s)' % v.imm[0]
+        return None
+
+    def stmt(self, v, body):
+        addr, tail, _ = v.imm
+        if tail:
+            return 'rowStoreFirst(pr, %s, %s);' % (addr, body.n(v.args[0]))
+        return 'O::st<O::L>(%s, %s);' % (addr, body.n(v.args[0]))
+
+    def emit_sections(self, kernel, body, comment, struct, opens):
+        """The body struct: call constants, then one lambda per section; `opens` lists
+        (section, opening line, lines after it, nested) in order."""
+        lines = body.open_run(comment, struct, 'bool F, class Shell', 'Shell&& shell')
+        depth = 2
+        for sec, opening, after, nested in opens:
+            ind = '    ' * depth
+            lines.append(ind + opening)
+            lines += [ind + '    ' + a for a in after]
+            for v in kernel.ops:
+                if kernel.sections[v.id] != sec or v.id not in body.live or v.const:
+                    continue
+                lines.append(ind + '    ' + self.stmt(v, body) if v.kind is None
+                             else body.decl(v, ind + '    '))
+            if nested:
+                depth += 1
+            else:
+                while depth >= 2:
+                    lines.append('    ' * depth + '});')
+                    depth -= 1
+                depth = 2
+        lines += ['    }', '};']
+        return '\n'.join(lines) + '\n'
+
+    def emit(self, kernel, tables, source):
+        body = Body(kernel, tables, self)
+        return self.emit_sections(kernel, body, 'Radix %d (%s).' % (kernel.n, source), 'RowBody', [
+            ('block', 'shell.blocks([&](const T* in, const T* tw, T* out, int64_t os) ZK_LAMBDA_INLINE {',
+             [], False),
+            ('tail', 'shell.tail([&](const T* in, const T* tw, T* out, int64_t os, int64_t rem) '
+             'ZK_LAMBDA_INLINE {', ['const svbool_t pr = rowFirst(rem);'], False),
+        ]) + '\nZELK_ROW_KERNELS(%d)\n' % kernel.n
+
+    def table(self, bits, described):
+        lines = [HEADER, '// The row-pass radices and the rows of rowCodeletTable.\n']
+        lines += ['ZELK_DECLARE_ROW_KERNELS(%d)\n' % n for n in described]
+        lines.append('inline constexpr int32_t generatedRowSizes[] = {%s};\n'
+                     % ', '.join(map(str, ROW_SIZES)))
+        lines.append('#define ZELK_ROW_TABLE_ROWS \\\n')
+        lines += ['    %s \\\n' % ('ZELK_ROW_ROW(%d)' % n if n in described else 'ZELK_ROW_EMPTY_ROW')
+                  for n in ROW_SIZES]
+        lines.append('\n')
+        return ''.join(lines)
+
+    def render(self, bits, tables, registry):
+        files, sources, counts = super().render(bits, tables, registry)
+        from sizes.row.radices import dft16_dif
+        k = RowKernel(16, bits)
+        k.group_pass(dft16_dif)
+        sim.check_group(k)
+        if k.multadds('twiddled') != GROUP_MULTADDS:
+            raise sim.DescriptionError('group pass bits=%d: %d complex multiply-adds per step'
+                                       % (bits, k.multadds('twiddled')))
+        text = self.emit_sections(k, Body(k, tables, self), 'The 16-point step of the radix-16 group '
+                                  'pass (kernels/gen/sizes/row/radices.py).', 'GroupBody', [
+            ('plain', 'shell.plain([&](T* d, int64_t st) ZK_LAMBDA_INLINE {', [], False),
+            ('class', 'shell.twiddled([&](const T* tw, auto&& steps) ZK_LAMBDA_INLINE {', [], True),
+            ('twiddled', 'steps([&](T* d, int64_t st) ZK_LAMBDA_INLINE {', [], False),
+        ])
+        path = os.path.join(self.out_dir, 'group_fp%d.cpp' % bits)
+        files[path] = ''.join([HEADER, '#include "%s"\n\n' % self.shell,
+                               'namespace zelk::fft::sve256 {\n\n', text,
+                               '\nZELK_GROUP_PASSES\n\n}  // namespace zelk::fft::sve256\n'])
+        sources.append(path)
+        return files, sources, counts
+

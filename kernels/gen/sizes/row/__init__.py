@@ -1,0 +1,1 @@
+"""Descriptions of the row-pass kernels."""

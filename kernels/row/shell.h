@@ -1,0 +1,156 @@
+// Loop shells of the row-pass kernels and of the radix-16 group pass.
+//
+// A generated `RowBody<R>::run<F>(aux, shell)` (aux unused) loads the constants of one call and hands the
+// shell two straight-line programs: `blocks` gets the pass over L columns (inputs from
+// in, the R - 1 twiddle vectors from tw, output k at out + k os), `tail` the pass over the
+// last rem = count mod L columns (1 <= rem < L), whose loads of the columns past rem are
+// empty and whose stores write the first rem lanes. `GroupBody<16>::run<F>(aux, shell)` hands over
+// the untwiddled 16-point step, and the class program that broadcasts the 15 twiddles of
+// one class and then runs its twiddled steps. F selects the forward direction.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "kernels/codelet.h"
+#include "kernels/sve.h"
+
+namespace zelk::fft::sve256 {
+
+// The memory operations of the row and group programs beyond VecOps.
+// The first W complex values at p, or zeros without touching memory when !on.
+template <int W>
+ZK_INLINE VecOps<Element>::V rowLoad(bool on, const Element* p) {
+    using O = VecOps<Element>;
+    return svld1(on ? O::template pw<W>() : svpfalse_b(), O::mem(p));
+}
+// The first rem complex lanes of a vector.
+ZK_INLINE svbool_t rowFirst(int64_t rem) {
+    if constexpr (sizeof(Element) == 2) return svwhilelt_b16(int64_t(0), 2 * rem);
+    else if constexpr (sizeof(Element) == 4) return svwhilelt_b32(int64_t(0), 2 * rem);
+    else return svwhilelt_b64(int64_t(0), 2 * rem);
+}
+ZK_INLINE void rowStoreFirst(svbool_t first, Element* p, VecOps<Element>::V v) {
+    svst1(first, VecOps<Element>::mem(p), v);
+}
+// The complex value at p in every lane.
+template <class T = Element>
+ZK_INLINE typename VecOps<T>::V rowBroadcast(const T* p) {
+    using O = VecOps<T>;
+    if constexpr (sizeof(T) == 8) {
+        return svld1rq(O::all(), O::mem(p));
+    } else if constexpr (sizeof(T) == 4) {
+        uint64_t bits;
+        std::memcpy(&bits, p, sizeof bits);
+        return svreinterpret_f32(svdup_u64(bits));
+    } else {
+        uint32_t bits;
+        std::memcpy(&bits, p, sizeof bits);
+        return svreinterpret_f16(svdup_u32(bits));
+    }
+}
+
+template <int R>
+struct RowBody;
+template <int Radix>
+struct GroupBody;
+
+template <int R>
+struct RowShell {
+    static constexpr int L = lanesPerVector<Element>;
+    int64_t count;
+    int64_t os;
+    const Element* tw;
+    const Element* in;
+    Element* out;
+
+    template <class Body>
+    ZK_INLINE void blocks(Body&& body) {
+        for (; count >= L; count -= L) {
+            body(in, tw, out, os);
+            in += 2 * R * L;
+            tw += 2 * (R - 1) * L;
+            out += 2 * L;
+        }
+    }
+    template <class Body>
+    ZK_INLINE void tail(Body&& body) {
+        if (count > 0) body(in, tw, out, os, count);
+    }
+};
+
+// One row pass: count columns of R contiguous points, twiddled, transformed and stored
+// transposed. A count of 0 or less touches nothing.
+template <int R, bool F>
+ZK_INLINE void rowPass(int64_t count, int64_t outStride, const Element* tw, const Element* in,
+                       Element* out) {
+    if (count <= 0) return;
+    RowBody<R>::template run<F>(nullptr, RowShell<R>{count, outStride, tw, in, out});
+}
+
+struct GroupShell {
+    static constexpr int L = lanesPerVector<Element>;
+    int64_t groups;
+    int64_t steps;
+    int64_t stride;
+    const Element* tw;
+    Element* data;
+
+    template <class Step>
+    ZK_INLINE void run(Step&& step) {
+        for (int64_t s = 0; s < steps; ++s) {
+            step(data, stride);
+            data += 2 * L;
+        }
+    }
+    template <class Step>
+    ZK_INLINE void plain(Step&& step) {
+        run(step);
+    }
+    template <class Class>
+    ZK_INLINE void twiddled(Class&& cls) {
+        for (int64_t g = 1; g < groups; ++g)
+            cls(tw + 30 * (g - 1), [&](auto&& step) ZK_LAMBDA_INLINE { run(step); });
+    }
+};
+
+// One level of the radix-16 recursion, in place; returns the end of the level's table.
+template <bool F, int Radix = 16>
+ZK_INLINE const Element* groupPass(int64_t groups, int64_t cols, int64_t stride,
+                                   const Element* tw, Element* data) {
+    constexpr int L = lanesPerVector<Element>;
+    if (cols >= L) GroupBody<Radix>::template run<F>(nullptr, GroupShell{groups, cols / L, stride, tw, data});
+    return tw + 30 * (groups - 1);
+}
+
+#define ZELK_ROW_KERNELS(R)                                                                       \
+    void rowDft##R##Bwd(int64_t count, int64_t outStride, const Element* tw, const Element* in,  \
+                        Element* out) {                                                          \
+        rowPass<R, false>(count, outStride, tw, in, out);                                        \
+    }                                                                                            \
+    void rowDft##R##Fwd(int64_t count, int64_t outStride, const Element* tw, const Element* in,  \
+                        Element* out) {                                                          \
+        rowPass<R, true>(count, outStride, tw, in, out);                                         \
+    }
+
+#define ZELK_DECLARE_ROW_KERNELS(R)                                                          \
+    void rowDft##R##Bwd(int64_t, int64_t, const Element*, const Element*, Element*);        \
+    void rowDft##R##Fwd(int64_t, int64_t, const Element*, const Element*, Element*);
+
+#define ZELK_ROW_ROW(R)                                       \
+    reinterpret_cast<KernelPtr>(&rowDft##R##Bwd), reinterpret_cast<KernelPtr>(&rowDft##R##Fwd),
+
+// A row whose kernels this build does not have yet.
+#define ZELK_ROW_EMPTY_ROW nullptr, nullptr,
+
+#define ZELK_GROUP_PASSES                                                                  \
+    const Element* radix16GroupPassBwd(int64_t groups, int64_t cols, int64_t stride,     \
+                                       const Element* tw, Element* data) {               \
+        return groupPass<false>(groups, cols, stride, tw, data);                         \
+    }                                                                                    \
+    const Element* radix16GroupPassFwd(int64_t groups, int64_t cols, int64_t stride,     \
+                                       const Element* tw, Element* data) {               \
+        return groupPass<true>(groups, cols, stride, tw, data);                          \
+    }
+
+}  // namespace zelk::fft::sve256
