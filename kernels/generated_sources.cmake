@@ -8,6 +8,8 @@ set(ZELK_GENERATED_SOURCES_16
     kernels/block/gen/block_fp16_60_64.cpp
     kernels/block/gen/block_fp16_72_90.cpp
     kernels/block/gen/block_fp16_96_128.cpp
+    kernels/column/gen/col_fp16_1_8.cpp
+    kernels/column/gen/col_fp16_9_12.cpp
     kernels/row/gen/row_fp16_2_9.cpp
     kernels/row/gen/row_fp16_10_16.cpp
     kernels/row/gen/row_fp16_18_24.cpp
@@ -21,6 +23,8 @@ set(ZELK_GENERATED_SOURCES_32
     kernels/block/gen/block_fp32_27_40.cpp
     kernels/block/gen/block_fp32_45_54.cpp
     kernels/block/gen/block_fp32_60_64.cpp
+    kernels/column/gen/col_fp32_1_8.cpp
+    kernels/column/gen/col_fp32_9_12.cpp
     kernels/row/gen/row_fp32_2_9.cpp
     kernels/row/gen/row_fp32_10_16.cpp
     kernels/row/gen/row_fp32_18_24.cpp
@@ -34,6 +38,8 @@ set(ZELK_GENERATED_SOURCES_64
     kernels/block/gen/block_fp64_27_40.cpp
     kernels/block/gen/block_fp64_45_54.cpp
     kernels/block/gen/block_fp64_60_64.cpp
+    kernels/column/gen/col_fp64_1_8.cpp
+    kernels/column/gen/col_fp64_9_12.cpp
     kernels/row/gen/row_fp64_2_9.cpp
     kernels/row/gen/row_fp64_10_16.cpp
     kernels/row/gen/row_fp64_18_24.cpp

@@ -112,22 +112,23 @@ def dft4_rot45(k, u):
     return [k.add(a, c), k.cadd(h, g, P90), k.sub(a, c), k.cadd(h, g, M90)]
 
 
-def dft3(k, a, b, c, scaled=False):
+def dft3(k, a, b, c, scaled=False, u0_scaled=False):
     """3-point DFT with pool entry 1/6: s = b + c, d = b - c; y0 = a + s; y1 and y2 built on
-    a by adding +-i sin(60) d and subtracting cos(60) s."""
+    a by adding +-i sin(60) d and subtracting cos(60) s. Scaled: the entry times s, a times
+    s (unless the caller already scaled it) and y0 = a + s s fused."""
     p = k.pool(F(1, 6), scaled)
     s = k.add(b, c)
     d = k.sub(b, c)
-    a0 = k.smul(a) if scaled else a
+    a0 = k.smul(a) if scaled and not u0_scaled else a
     y0 = joins(k, scaled)[0](a0, s)
     y1 = k.cmla(k.cmla(a0, p, d, P90), p, s, '180')
     y2 = k.cmla(k.cmla(a0, p, d, M90), p, s, '180')
     return [y0, y1, y2]
 
 
-def dft3_of(k, u):
-    """The 3-point DFT (unscaled) of the list u."""
-    return dft3(k, *u)
+def dft3_of(k, u, scaled=False, u0_scaled=False):
+    """The 3-point DFT of the list u."""
+    return dft3(k, *u, scaled=scaled, u0_scaled=u0_scaled)
 
 
 def with_scale(f):

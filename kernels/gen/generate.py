@@ -110,14 +110,17 @@ def print_counts(counts):
             continue
         print('%s kernels: size, then per build (fp16, fp32, fp64) the counts [expected]' % fam.name)
         for n in ns:
-            row = '%4d' % n
+            cells = []
             for bits in (16, 32, 64):
                 if n in by_bits[bits]:
                     want = fam.expected_counts(sizes.EXPECTED.get(fam.name, {}).get(n), bits)
-                    row += '  %s[%s]' % (by_bits[bits][n], '?' if want is None else want)
+                    cells.append('%s [%s]' % (by_bits[bits][n], '?' if want is None else want))
                 else:
-                    row += '  -'
-            print(row)
+                    cells.append('-')
+            if len(set(cells)) == 1:
+                print('%4d  every build: %s' % (n, cells[0]))
+            else:
+                print('%4d  %s' % (n, '  '.join(cells)))
 
 
 def generated_dirs():
