@@ -35,17 +35,13 @@ const T scale = T(0.75);
 // Sizes whose every step loads all its points before it stores a result, so that an
 // out-of-place call with out == in and equal strides computes the in-place result. Larger
 // sizes may store before their last load and need in and out apart.
-bool loadsBeforeStores(int64_t n) {
-    return n <= 20;
-}
+bool loadsBeforeStores(int64_t n) { return n <= 20; }
 
 bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
 }
 
-KernelPtr entry(int row, int slot) {
-    return codeletTable.col[row * colSlotsPerRow + slot];
-}
+KernelPtr entry(int row, int slot) { return codeletTable.col[row * colSlotsPerRow + slot]; }
 
 struct Slot {
     Direction dir;
@@ -142,9 +138,11 @@ std::vector<LComplex> expected(const std::vector<std::complex<T>>& col, Slot s,
     const bool fwd = s.dir == Direction::Fwd;
     std::vector<LComplex> x(col.size());
     for (int64_t k = 0; k < n; ++k) {
-        x[size_t(k)] = LComplex((long double)col[size_t(k)].real(), (long double)col[size_t(k)].imag());
+        x[size_t(k)] =
+            LComplex((long double)col[size_t(k)].real(), (long double)col[size_t(k)].imag());
         if (s.kind == ColKind::ColTwid && k > 0) {
-            LComplex w((long double)group[size_t(2 * k - 2)], (long double)group[size_t(2 * k - 1)]);
+            LComplex w((long double)group[size_t(2 * k - 2)],
+                       (long double)group[size_t(2 * k - 1)]);
             x[size_t(k)] *= fwd ? std::conj(w) : w;
         }
     }
@@ -167,7 +165,8 @@ class ColumnKernel : public ::testing::TestWithParam<int> {
    protected:
     int64_t n = colCodeletSizes[size_t(GetParam())];
     void SetUp() override {
-        if (entry(GetParam(), 0) == nullptr) GTEST_SKIP() << "row of size " << n << " not filled yet";
+        if (entry(GetParam(), 0) == nullptr)
+            GTEST_SKIP() << "row of size " << n << " not filled yet";
     }
 };
 
@@ -183,8 +182,9 @@ TEST_P(ColumnKernel, EverySlotMatchesTheReference) {
     const std::vector<int64_t> counts = {0, -3, 1, L - 1, L, L + 1, 3 * L - 1};
     const Layout inplaceLayouts[] = {{"gaps between points", 2 * C + 6, 0},
                                      {"negative stride", -(2 * C + 6), 0}};
-    const Layout ooplaceLayouts[] = {{"distinct strides, negative output", 2 * C + 4, -(2 * C + 10)},
-                                     {"input stride 0", 0, 2 * C + 2}};
+    const Layout ooplaceLayouts[] = {
+        {"distinct strides, negative output", 2 * C + 4, -(2 * C + 10)},
+        {"input stride 0", 0, 2 * C + 2}};
     const Columns x = randomColumns(n, uint32_t(n));
     Columns equalPoints = x;
     for (auto& col : equalPoints) col.assign(col.size(), col[0]);
@@ -192,7 +192,7 @@ TEST_P(ColumnKernel, EverySlotMatchesTheReference) {
     for (const Slot s : allSlots()) {
         if (n == 1 && s.kind == ColKind::ColTwid) continue;  // the plain kernels, tested as such
         const bool inplace = s.place == sve256::Placement::Inplace;
-        const void* aux = s.kind == ColKind::Scale ? (const void*)&scale
+        const void* aux = s.kind == ColKind::Scale     ? (const void*)&scale
                           : s.kind == ColKind::ColTwid ? (const void*)group.data()
                                                        : nullptr;
         for (const Layout& lay : inplace ? std::span(inplaceLayouts) : std::span(ooplaceLayouts)) {
@@ -246,11 +246,13 @@ TEST_P(ColumnKernel, PromisesHoldBitForBit) {
         call(n, s, count, stride, stride, aux, in.at(), out.at());
         return out;
     };
-    auto same = [&](const Grid& a, const Grid& b, bool signOfZeroMayDiffer, bool conjugate = false) {
+    auto same = [&](const Grid& a, const Grid& b, bool signOfZeroMayDiffer,
+                    bool conjugate = false) {
         for (int64_t col = 0; col < C; ++col)
             for (int64_t k = 0; k < n; ++k) {
                 const auto u = a.column(col)[size_t(k)];
-                const auto v = conjugate ? std::conj(b.column(col)[size_t(k)]) : b.column(col)[size_t(k)];
+                const auto v =
+                    conjugate ? std::conj(b.column(col)[size_t(k)]) : b.column(col)[size_t(k)];
                 const bool eq = signOfZeroMayDiffer ? u == v : std::memcmp(&u, &v, sizeof u) == 0;
                 if (!eq) return false;
             }
@@ -265,7 +267,8 @@ TEST_P(ColumnKernel, PromisesHoldBitForBit) {
             SCOPED_TRACE("N=" + std::to_string(n) + " " + plain.name());
             const Grid ref = run(plain, nullptr, x);
             EXPECT_TRUE(same(run(scaled, &one, x), ref, false)) << "Scale with s = 1";
-            EXPECT_TRUE(same(run(twid, ones.data(), x), ref, true)) << "ColTwid with a group of ones";
+            EXPECT_TRUE(same(run(twid, ones.data(), x), ref, true))
+                << "ColTwid with a group of ones";
             for (const Slot s : {plain, scaled, twid}) {
                 const void* aux = s.kind == ColKind::Scale ? (const void*)&scale : group.data();
                 const Grid all = run(s, aux, x);
@@ -300,8 +303,8 @@ class EdgeOfMemory {
     EdgeOfMemory() {
         page_ = size_t(sysconf(_SC_PAGESIZE));
         const size_t bytes = 4 * page_;
-        base_ = static_cast<char*>(mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        base_ = static_cast<char*>(
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         mprotect(base_ + 3 * page_, page_, PROT_NONE);
     }
     ~EdgeOfMemory() { munmap(base_, 4 * page_); }
@@ -326,7 +329,7 @@ TEST_P(ColumnKernel, ReadsNothingOutsideItsColumns) {
     for (const Slot slot : allSlots()) {
         if (n == 1 && slot.kind == ColKind::ColTwid) continue;
         SCOPED_TRACE("N=" + std::to_string(n) + " " + slot.name());
-        const void* aux = slot.kind == ColKind::Plain ? nullptr
+        const void* aux = slot.kind == ColKind::Plain   ? nullptr
                           : slot.kind == ColKind::Scale ? (const void*)s
                                                         : (const void*)group;
         if (slot.kind == ColKind::Scale) *s = scale;
@@ -337,9 +340,11 @@ TEST_P(ColumnKernel, ReadsNothingOutsideItsColumns) {
             T* out = outMem.last(size_t(n * stride));
             const std::vector<T> x = randomValues(size_t(n * stride), uint32_t(count));
             std::copy(x.begin(), x.end(), in);
-            call(n, slot, count, stride, stride, aux, in, slot.place == sve256::Placement::Inplace ? in : out);
+            call(n, slot, count, stride, stride, aux, in,
+                 slot.place == sve256::Placement::Inplace ? in : out);
         }
-        const void* noTwiddles = slot.kind == ColKind::ColTwid ? (const void*)auxMem.inaccessible() : aux;
+        const void* noTwiddles =
+            slot.kind == ColKind::ColTwid ? (const void*)auxMem.inaccessible() : aux;
         call(n, slot, 0, 2, 2, noTwiddles, inMem.inaccessible(), outMem.inaccessible());
         call(n, slot, -3, 2, 2, aux, inMem.inaccessible(), outMem.inaccessible());
     }

@@ -13,22 +13,18 @@
 #include <complex>
 #include <cstdint>
 
+#include "host/core/col_groups.h"
 #include "host/core/unit_root.h"
 #include "zelk/fft/twiddle_writers.h"
 
 namespace zelk::fft {
 namespace {
 
+using standin::putComplex;
 using standin::unitRoot;
+using standin::writeColumnPasses;
 
 constexpr int32_t bluesteinBit = 0x100;
-
-template <class T>
-T* put(T* dst, std::complex<T> z) {
-    dst[0] = z.real();
-    dst[1] = z.imag();
-    return dst + 2;
-}
 
 template <class T>
 T* putZeros(T* dst, int64_t values) {
@@ -47,25 +43,6 @@ int64_t tailRowLength(int64_t r, int64_t L) {
     return (r + q - 1) / q * q;
 }
 
-// The column groups of passes 2 .. count of the factors f[0 .. count-1] (a radix-16 run
-// counting as its stages): pass radix R after a running product M holds M - 1 groups of
-// R - 1 values, group g - 1 holding exp(+2 pi i g m / (M R)) for m = 1 .. R - 1.
-template <class T>
-T* writeColumnGroups(const int32_t* f, int count, T* dst) {
-    int64_t M = 1;
-    for (int i = 0; i < count; ++i) {
-        const bool run = f[i] >= 0x10000;
-        const int64_t R = run ? f[i] >> 16 : f[i];
-        const int stages = run ? f[i] & 0xFFFF : 1;
-        for (int s = 0; s < stages; ++s) {
-            for (int64_t g = 1; g < M; ++g)
-                for (int64_t m = 1; m < R; ++m) dst = put(dst, unitRoot<T>(__int128(g) * m, M * R));
-            M *= R;
-        }
-    }
-    return dst;
-}
-
 // Row table of a last pass of radix R over count columns, t(j, m) = exp(+2 pi i j m / n).
 template <int L, class T>
 T* writeLastPass(int64_t count, int64_t R, T* dst) {
@@ -73,11 +50,13 @@ T* writeLastPass(int64_t count, int64_t R, T* dst) {
     const int64_t full = count - count % L;
     for (int64_t b = 0; b < full; b += L)
         for (int64_t m = 1; m < R; ++m)
-            for (int64_t i = 0; i < L; ++i) dst = put(dst, unitRoot<T>(__int128(b + i) * m, n));
+            for (int64_t i = 0; i < L; ++i)
+                dst = putComplex(dst, unitRoot<T>(__int128(b + i) * m, n));
     const int64_t P = tailRowLength(R, L);
     const bool fromOne = P == R - 1;
     for (int64_t j = full; j < count; ++j) {
-        for (int64_t m = fromOne ? 1 : 0; m < R; ++m) dst = put(dst, unitRoot<T>(__int128(j) * m, n));
+        for (int64_t m = fromOne ? 1 : 0; m < R; ++m)
+            dst = putComplex(dst, unitRoot<T>(__int128(j) * m, n));
         if (!fromOne) dst = putZeros(dst, 2 * (P - R));
     }
     return dst;
@@ -106,7 +85,7 @@ void writeSplitTables(const int32_t* record, T* dst) {
     if (k < 2) return;
     const int32_t* f = record + 1;
     T* const start = dst;
-    dst = writeColumnGroups(f, k - 1, dst);
+    dst = writeColumnPasses(f, k - 1, dst);
     dst = padTo(start, dst, 2 * L);
     dst = writeLastPass<L>(lastPassColumns(f, k - 1), f[k - 1], dst);
     padTo(start, dst, 2 * L);

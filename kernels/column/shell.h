@@ -172,7 +172,8 @@ ZK_INLINE void colLoopOoplace(int64_t count, int64_t inStride, int64_t outStride
 #define ZELK_COL_ROW_WITHOUT_TWIDDLES(N) ZELK_COL_ROW_SLOTS(N, Bwd, Fwd)
 
 // A row whose kernels this build does not have yet.
-#define ZELK_COL_EMPTY_ROW \
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+#define ZELK_COL_EMPTY_ROW                                                                 \
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, \
+        nullptr, nullptr,
 
 }  // namespace zelk::fft::sve256
