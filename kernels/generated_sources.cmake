@@ -10,6 +10,8 @@ set(ZELK_GENERATED_SOURCES_16
     kernels/block/gen/block_fp16_96_128.cpp
     kernels/column/gen/col_fp16_1_8.cpp
     kernels/column/gen/col_fp16_9_12.cpp
+    kernels/column/gen/col_fp16_13_16.cpp
+    kernels/column/gen/col_fp16_18_20.cpp
     kernels/row/gen/row_fp16_2_9.cpp
     kernels/row/gen/row_fp16_10_16.cpp
     kernels/row/gen/row_fp16_18_24.cpp
@@ -25,6 +27,8 @@ set(ZELK_GENERATED_SOURCES_32
     kernels/block/gen/block_fp32_60_64.cpp
     kernels/column/gen/col_fp32_1_8.cpp
     kernels/column/gen/col_fp32_9_12.cpp
+    kernels/column/gen/col_fp32_13_16.cpp
+    kernels/column/gen/col_fp32_18_20.cpp
     kernels/row/gen/row_fp32_2_9.cpp
     kernels/row/gen/row_fp32_10_16.cpp
     kernels/row/gen/row_fp32_18_24.cpp
@@ -40,6 +44,8 @@ set(ZELK_GENERATED_SOURCES_64
     kernels/block/gen/block_fp64_60_64.cpp
     kernels/column/gen/col_fp64_1_8.cpp
     kernels/column/gen/col_fp64_9_12.cpp
+    kernels/column/gen/col_fp64_13_16.cpp
+    kernels/column/gen/col_fp64_18_20.cpp
     kernels/row/gen/row_fp64_2_9.cpp
     kernels/row/gen/row_fp64_10_16.cpp
     kernels/row/gen/row_fp64_18_24.cpp

@@ -10,9 +10,11 @@
 #include <complex>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kernels/codelet.h"
@@ -35,7 +37,13 @@ const T scale = T(0.75);
 // Sizes whose every step loads all its points before it stores a result, so that an
 // out-of-place call with out == in and equal strides computes the in-place result. Larger
 // sizes may store before their last load and need in and out apart.
-bool loadsBeforeStores(int64_t n) { return n <= 20; }
+bool loadsBeforeStores(int64_t n) { return n <= 28; }
+
+// Sizes whose forward kernels give at point k exactly what the backward ones give at point
+// (N - k) mod N (with the conjugated group in the column-twiddle kind): their stages are
+// symmetric pairs, prime-factor maps and butterflies whose forward form exchanges outputs
+// k and -k operation for operation. Cooley-Tukey sizes with inner twiddles round otherwise.
+bool mirrorsExactly(int64_t n) { return n <= 12 || n == 26; }
 
 bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
@@ -146,10 +154,11 @@ std::vector<LComplex> expected(const std::vector<std::complex<T>>& col, Slot s,
             x[size_t(k)] *= fwd ? std::conj(w) : w;
         }
     }
-    std::vector<LComplex> y(col.size());
+    std::vector<LComplex> roots(col.size()), y(col.size());
+    for (int64_t m = 0; m < n; ++m) roots[size_t(m)] = unitRoot(m, n, fwd ? -1 : 1);
     for (int64_t k = 0; k < n; ++k) {
         LComplex acc = 0;
-        for (int64_t j = 0; j < n; ++j) acc += x[size_t(j)] * unitRoot(j * k, n, fwd ? -1 : 1);
+        for (int64_t j = 0; j < n; ++j) acc += x[size_t(j)] * roots[size_t(j * k % n)];
         y[size_t(k)] = acc * (long double)(s.kind == ColKind::Scale ? scale : T(1));
     }
     return y;
@@ -189,6 +198,7 @@ TEST_P(ColumnKernel, EverySlotMatchesTheReference) {
     Columns equalPoints = x;
     for (auto& col : equalPoints) col.assign(col.size(), col[0]);
     const std::vector<T> group = randomGroup(n, uint32_t(n + 1000));
+    std::map<std::tuple<int, int, bool>, std::vector<std::vector<LComplex>>> references;
     for (const Slot s : allSlots()) {
         if (n == 1 && s.kind == ColKind::ColTwid) continue;  // the plain kernels, tested as such
         const bool inplace = s.place == sve256::Placement::Inplace;
@@ -197,8 +207,11 @@ TEST_P(ColumnKernel, EverySlotMatchesTheReference) {
                                                        : nullptr;
         for (const Layout& lay : inplace ? std::span(inplaceLayouts) : std::span(ooplaceLayouts)) {
             const Columns& input = lay.inStride == 0 ? equalPoints : x;
-            std::vector<std::vector<LComplex>> want;
-            for (int64_t b = 0; b < C; ++b) want.push_back(expected(input[size_t(b)], s, group));
+            // The reference depends on the direction, the kind and the input only.
+            auto& want = references[{int(s.dir), int(s.kind), lay.inStride == 0}];
+            if (want.empty())
+                for (int64_t b = 0; b < C; ++b)
+                    want.push_back(expected(input[size_t(b)], s, group));
             for (int64_t count : counts) {
                 SCOPED_TRACE("N=" + std::to_string(n) + " " + s.name() + ", " + lay.name +
                              ", count " + std::to_string(count));
@@ -227,7 +240,8 @@ TEST_P(ColumnKernel, EverySlotMatchesTheReference) {
 // with s = 1 and ColTwid with a group of ones compute what the plain kernel does (the latter
 // up to the sign of a zero); Ooplace with out == in gives the Inplace result where the size
 // loads before it stores; Fwd is Bwd with i replaced by -i, so Fwd(x) = conj(Bwd(conj(x)))
-// with the same twiddles.
+// with the same twiddles (up to the sign of a zero: a difference that cancels exactly is +0
+// in both directions); where the size promises it, Fwd output k is Bwd output -k.
 TEST_P(ColumnKernel, PromisesHoldBitForBit) {
     const int64_t stride = 2 * C + 2;
     const Columns x = randomColumns(n, uint32_t(7 * n));
@@ -235,6 +249,8 @@ TEST_P(ColumnKernel, PromisesHoldBitForBit) {
     for (auto& col : conjX)
         for (auto& z : col) z = std::conj(z);
     const std::vector<T> group = randomGroup(n, uint32_t(n + 2000));
+    std::vector<T> conjGroup = group;
+    for (size_t i = 1; i < conjGroup.size(); i += 2) conjGroup[i] = -conjGroup[i];
     std::vector<T> ones;
     for (int64_t m = 1; m < n; ++m) ones.insert(ones.end(), {T(1), T(0)});
     const T one = T(1);
@@ -246,13 +262,14 @@ TEST_P(ColumnKernel, PromisesHoldBitForBit) {
         call(n, s, count, stride, stride, aux, in.at(), out.at());
         return out;
     };
+    // a equals b point by point, or b conjugated, or b at the mirrored point (N - k) mod N.
     auto same = [&](const Grid& a, const Grid& b, bool signOfZeroMayDiffer,
-                    bool conjugate = false) {
+                    bool conjugate = false, bool mirror = false) {
         for (int64_t col = 0; col < C; ++col)
             for (int64_t k = 0; k < n; ++k) {
                 const auto u = a.column(col)[size_t(k)];
-                const auto v =
-                    conjugate ? std::conj(b.column(col)[size_t(k)]) : b.column(col)[size_t(k)];
+                const auto w = b.column(col)[size_t(mirror ? (n - k) % n : k)];
+                const auto v = conjugate ? std::conj(w) : w;
                 const bool eq = signOfZeroMayDiffer ? u == v : std::memcmp(&u, &v, sizeof u) == 0;
                 if (!eq) return false;
             }
@@ -288,10 +305,49 @@ TEST_P(ColumnKernel, PromisesHoldBitForBit) {
                 }
                 if (dir == Direction::Bwd) {
                     const Slot f{Direction::Fwd, s.kind, place};
-                    EXPECT_TRUE(same(run(f, aux, x), run(s, aux, conjX), false, true))
+                    const Grid fwd = run(f, aux, x);
+                    EXPECT_TRUE(same(fwd, run(s, aux, conjX), true, true))
                         << f.name() << " against the conjugate of " << s.name();
+                    if (mirrorsExactly(n)) {
+                        const void* mirrorAux =
+                            s.kind == ColKind::ColTwid ? conjGroup.data() : aux;
+                        EXPECT_TRUE(same(fwd, run(s, mirrorAux, x), false, false, true))
+                            << f.name() << " against " << s.name() << " mirrored";
+                    }
                 }
             }
+        }
+    }
+}
+
+// An impulse at every point, one column each (column j holds the impulse at point j, the
+// columns packed): the outputs are the roots w^(jk), times the twiddle of point j in the
+// column-twiddle kind and times s when scaled, so a wrong index map or a constant or twiddle
+// in the wrong place shows at once. The impulse at point 0 gives exactly 1 (s) everywhere.
+TEST_P(ColumnKernel, ImpulsesAtEveryPoint) {
+    const int64_t S = 2 * n;
+    const std::vector<T> group = randomGroup(n, uint32_t(n + 3000));
+    std::vector<T> impulses(size_t(2 * n * n), T(0));
+    for (int64_t j = 0; j < n; ++j) impulses[size_t(2 * j + j * S)] = T(1);
+    for (const Slot s : allSlots()) {
+        if (n == 1 && s.kind == ColKind::ColTwid) continue;
+        SCOPED_TRACE("N=" + std::to_string(n) + " " + s.name());
+        const bool inplace = s.place == sve256::Placement::Inplace;
+        const void* aux = s.kind == ColKind::Scale ? (const void*)&scale : group.data();
+        std::vector<T> in = impulses, out(impulses.size(), guardValue());
+        call(n, s, n, S, S, aux, in.data(), inplace ? in.data() : out.data());
+        const std::vector<T>& y = inplace ? in : out;
+        const T one = s.kind == ColKind::Scale ? scale : T(1);
+        for (int64_t j = 0; j < n; ++j) {
+            std::vector<std::complex<T>> impulse(static_cast<size_t>(n)), got(impulse);
+            impulse[size_t(j)] = 1;
+            for (int64_t k = 0; k < n; ++k) {
+                got[size_t(k)] = {y[size_t(2 * j + k * S)], y[size_t(2 * j + k * S + 1)]};
+                if (j == 0)
+                    EXPECT_TRUE(got[size_t(k)] == std::complex<T>(one, T(0))) << "point 0 to " << k;
+            }
+            EXPECT_LE(columnError(got, expected(impulse, s, group)), errorBound(n))
+                << "impulse at point " << j;
         }
     }
 }

@@ -137,30 +137,36 @@ def with_scale(f):
     return lambda k, u: f(k, u, scaled=True)
 
 
-def sympair(k, u, scaled=False, u0_scaled=False):
+def sympair(k, u, scaled=False, u0_scaled=False, y0_order=None):
     """Odd-size DFT by symmetric pairs: a_j = u_j + u_(P-j), b_j = u_j - u_(P-j); one
     cosine accumulator (from u0) and one sine accumulator (from zero) per output pair, fed
     pair after pair; y_r = C + S and y_(P-r) = C - S (exchanged in the forward kernels).
-    Scaled: pool entries times s, u0 times s (unless the caller already scaled it), y0 by
-    fused multiply-adds with s."""
+    y0 is u0 plus the a_j taken in the order j = 1 .. (P-1)/2, or in `y0_order`. Scaled:
+    pool entries times s, u0 times s (unless the caller already scaled it), y0 by fused
+    multiply-adds with s."""
     P = len(u)
     assert P % 2 == 1
     h = (P - 1) // 2
+    assert y0_order is None or sorted(y0_order) == list(range(1, h + 1))
     u0 = u[0]
     if scaled and not u0_scaled:
         u0 = k.smul(u0)
     C = [u0] * (h + 1)
     S = [None] * (h + 1)
+    a = [None] * (h + 1)
     y0 = u0
     for j in range(1, h + 1):
-        a = k.add(u[j], u[P - j])
+        a[j] = k.add(u[j], u[P - j])
         b = k.sub(u[j], u[P - j])
-        y0 = joins(k, scaled)[0](y0, a)
+        if y0_order is None:
+            y0 = joins(k, scaled)[0](y0, a[j])
         for r in range(1, h + 1):
             t, rc, rs = pool_term(P, j * r)
             p = k.pool(t, scaled)
-            C[r] = k.cmla(C[r], p, a, rc)
+            C[r] = k.cmla(C[r], p, a[j], rc)
             S[r] = k.cmla(S[r] if S[r] is not None else k.zero(), p, b, rs)
+    for j in y0_order or ():
+        y0 = joins(k, scaled)[0](y0, a[j])
     y = [None] * P
     y[0] = y0
     for r in range(1, h + 1):
@@ -339,7 +345,7 @@ def dft16_classes(k, v):
             dft4(k, v[3::4])]
 
 
-def dft16_terms(k, Z, f, f2_cadd=False):
+def dft16_terms(k, Z, f, f2_cadd=False, i_first=False):
     """Second level of the 16-point DFT at f up to its last additions: Z(c, f) times the
     inner twiddle w16^(c f) and the first additions of the 4-point butterfly over c,
     returned as (a, b, c, d) for `bfly4_out` (a and b carry the scale factor, c and d as
@@ -349,8 +355,9 @@ def dft16_terms(k, Z, f, f2_cadd=False):
     and 3 at f = 2 meet as sqrt(1/2) (u - v) + i sqrt(1/2) (u + v): each output takes the
     two terms by one fused multiply-add and one complex multiply-add with sqrt(1/2); with
     `f2_cadd` the two are first joined as (u - v) +- i (u + v) by complex additions and each
-    output takes sqrt(1/2) by one fused multiply-add. Classes 1 and 3 take the scale factor
-    where they meet classes 0 and 2."""
+    output takes sqrt(1/2) by one fused multiply-add; with `i_first` (and not `f2_cadd`) every
+    output takes its term with i before the other. Classes 1 and 3 take the scale factor where they meet
+    classes 0 and 2."""
     Z0, Z1, Z2, Z3 = Z
     kappa = k.rconst('cos_pi_8')
     if f == 0:
@@ -374,6 +381,9 @@ def dft16_terms(k, Z, f, f2_cadd=False):
         if f2_cadd:
             c = [(1, 0, k.cadd(D, S, P90), SQRT1_2)]
             d = [(1, 1, k.cadd(D, S, M90), SQRT1_2)]
+        elif i_first:
+            c = [(1, 1, S, SQRT1_2), (1, 0, D, SQRT1_2)]
+            d = [(1, 0, S, SQRT1_2), (1, 1, D, SQRT1_2)]
         else:
             c = [(1, 0, D, SQRT1_2), (1, 1, S, SQRT1_2)]
             d = [(1, 0, S, SQRT1_2), (1, 1, D, SQRT1_2)]
@@ -383,21 +393,22 @@ def dft16_terms(k, Z, f, f2_cadd=False):
     return a, b, c, d
 
 
-def dft16_level(k, Z, f, f2_cadd=False):
+def dft16_level(k, Z, f, f2_cadd=False, i_first=False):
     """Second level of the 16-point DFT at f: the outputs f, f + 4, f + 8, f + 12."""
-    return bfly4_out(k, *dft16_terms(k, Z, f, f2_cadd))
+    return bfly4_out(k, *dft16_terms(k, Z, f, f2_cadd, i_first))
 
 
-def dft16(k, v, f2_cadd=False):
+def dft16(k, v, f2_cadd=False, i_first=False):
     """16-point DFT of v_0 .. v_15 lane by lane, 4 x 4 with decimation in time (the classes
-    and second levels above); output f + 4 g. Scaled. `f2_cadd` as in dft16_terms. The
-    levels f = 0, 1, 3 are formed up to their last additions before any of their outputs,
-    and f = 2 last: in this order the kernels built on it keep fewer values on the stack."""
+    and second levels above); output f + 4 g. Scaled. `f2_cadd` and `i_first` as in
+    dft16_terms. The levels f = 0, 1, 3 are formed up to their last additions before any of
+    their outputs, and f = 2 last: in this order the kernels built on it keep fewer values
+    on the stack."""
     Z = dft16_classes(k, v)
     y = [None] * 16
-    t = {f: dft16_terms(k, Z, f, f2_cadd) for f in (0, 1, 3)}
+    t = {f: dft16_terms(k, Z, f, f2_cadd, i_first) for f in (0, 1, 3)}
     for f in (0, 1, 3, 2):
-        y[f::4] = bfly4_out(k, *(t[f] if f in t else dft16_terms(k, Z, f, f2_cadd)),
+        y[f::4] = bfly4_out(k, *(t[f] if f in t else dft16_terms(k, Z, f, f2_cadd, i_first)),
                             sums_first=True)
     return y
 
@@ -511,6 +522,36 @@ def pfa15(k, v, scaled=False):
     for a = 0, 1, 2, then 3-point DFTs over a; output (10 ka + 6 kb) mod 15. Scaled in the
     5-point DFTs."""
     return pfa(k, v, 3, 5, dft3_of, lambda k_, u: sympair(k_, u, scaled), a_first=False)
+
+
+# ------------------------------------------------------------------- Cooley-Tukey stages
+def pool_twiddle(k, x, N, e, level='phase'):
+    """w_N^e x (conjugated in the forward kernels) by two complex multiply-adds on a zeroed
+    accumulator with the pool entry of angle e/N below half a turn, or, for e/N above it,
+    with the conjugate of the entry (N - e)/N: rotations 90 then 0, or 270 then 0. The
+    entry is loaded once per run of steps (level 'phase') unless `level` says otherwise."""
+    t = F(e % N, N)
+    assert 0 < t and t != F(1, 2)
+    conj = t > F(1, 2)
+    p = k.pool(1 - t if conj else t, level=level)
+    return k.cmla(k.cmla(k.zero(), p, x, M90 if conj else P90), p, x, '0')
+
+
+def cooley_tukey_outputs(k, v, n1, stage1, stage2, product=pool_twiddle):
+    """Cooley-Tukey DFT of size N = n1 n2 with decimation in time on v (index n1 q + r,
+    r < n1): the n2-point DFT stage1(k, u) over q for every residue r gives Y_r(k1); Y_r(k1)
+    for r, k1 >= 1 is multiplied by w_N^(r k1) (product(k, y, N, r k1)); the n1-point DFT
+    stage2(k, u) over r for every k1 gives output k1 + n2 k2. Yields (index, value) as
+    stage 2 forms them, k1 = 0, 1, ..., so that a caller can store each output at once."""
+    N = len(v)
+    n2 = N // n1
+    assert n1 * n2 == N
+    Y = [stage1(k, [v[n1 * q + r] for q in range(n2)]) for r in range(n1)]
+    for k1 in range(n2):
+        col = [Y[r][k1] if r == 0 or k1 == 0 else product(k, Y[r][k1], N, r * k1)
+               for r in range(n1)]
+        for k2, val in enumerate(stage2(k, col)):
+            yield k1 + n2 * k2, val
 
 
 # ------------------------------------------------------------------- lane arrangements

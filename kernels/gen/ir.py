@@ -90,11 +90,13 @@ class Kernel:
         """s in every real and imaginary position (scaled kernels only)."""
         return self._const(('sv',), 'v', 'sv')
 
-    def pool(self, turns, scaled=False):
-        """unitRootPool entry of the angle `turns` (a Fraction below 1/4), times s in the
-        scaled kernels when `scaled`."""
+    def pool(self, turns, scaled=False, level=None):
+        """unitRootPool entry of the angle `turns` (a Fraction below 1/2), times s in the
+        scaled kernels when `scaled`. Loaded once per call, or with level 'phase' once per
+        run of steps (so a call that makes no step does not load it)."""
         args = (self.scale_vec(),) if scaled else ()
-        return self._const(('pool', turns, scaled), 'v', 'pool', (turns, scaled), args)
+        return self._const(('pool', turns, scaled, level), 'v', 'pool', (turns, scaled), args,
+                           level=level)
 
     def twid(self, modulus, exps, swapped=False):
         """blockTwidVectors entry holding w_modulus^e in lane j for e = exps[j]; with
