@@ -12,6 +12,9 @@ set(ZELK_GENERATED_SOURCES_16
     kernels/column/gen/col_fp16_9_12.cpp
     kernels/column/gen/col_fp16_13_16.cpp
     kernels/column/gen/col_fp16_18_20.cpp
+    kernels/column/gen/col_fp16_21_24.cpp
+    kernels/column/gen/col_fp16_25_27.cpp
+    kernels/column/gen/col_fp16_28_32.cpp
     kernels/row/gen/row_fp16_2_9.cpp
     kernels/row/gen/row_fp16_10_16.cpp
     kernels/row/gen/row_fp16_18_24.cpp
@@ -29,6 +32,9 @@ set(ZELK_GENERATED_SOURCES_32
     kernels/column/gen/col_fp32_9_12.cpp
     kernels/column/gen/col_fp32_13_16.cpp
     kernels/column/gen/col_fp32_18_20.cpp
+    kernels/column/gen/col_fp32_21_24.cpp
+    kernels/column/gen/col_fp32_25_27.cpp
+    kernels/column/gen/col_fp32_28_32.cpp
     kernels/row/gen/row_fp32_2_9.cpp
     kernels/row/gen/row_fp32_10_16.cpp
     kernels/row/gen/row_fp32_18_24.cpp
@@ -46,6 +52,9 @@ set(ZELK_GENERATED_SOURCES_64
     kernels/column/gen/col_fp64_9_12.cpp
     kernels/column/gen/col_fp64_13_16.cpp
     kernels/column/gen/col_fp64_18_20.cpp
+    kernels/column/gen/col_fp64_21_24.cpp
+    kernels/column/gen/col_fp64_25_27.cpp
+    kernels/column/gen/col_fp64_28_32.cpp
     kernels/row/gen/row_fp64_2_9.cpp
     kernels/row/gen/row_fp64_10_16.cpp
     kernels/row/gen/row_fp64_18_24.cpp

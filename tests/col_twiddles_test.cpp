@@ -124,9 +124,10 @@ struct Transforms {
 // the R classes rho' + D m by the plain kernel (g = 0) or the column-twiddle kernel with
 // group g of its region, and leaves output g + M q of class rho' at point rho' + D (g + M q).
 TEST(ColumnPasses, ComposeTheTransformOfTheRecord) {
-    const Record records[] = {{2, 3, 4},  {2, 12, 5},   {2, 4, 12},    {2, 7, 9},  {2, 11, 2},
-                              {2, 3, 13}, {2, 2, 14},   {2, 4, 15},    {2, 3, 16}, {2, 2, 18},
-                              {2, 3, 20}, {3, 3, 4, 5}, {3, 2, 6, 11}, {3, 2, 13, 3}};
+    const Record records[] = {
+        {2, 3, 4},  {2, 12, 5}, {2, 4, 12}, {2, 7, 9},  {2, 11, 2}, {2, 3, 13},   {2, 2, 14},
+        {2, 4, 15}, {2, 3, 16}, {2, 2, 18}, {2, 3, 20}, {2, 2, 21}, {2, 3, 22},   {2, 2, 24},
+        {2, 3, 25}, {2, 2, 26}, {2, 3, 27}, {2, 2, 28}, {3, 3, 4, 5}, {3, 2, 6, 11}, {3, 2, 13, 3}};
     const int64_t B = L + 1;
     for (const Record& r : records) {
         SCOPED_TRACE(show(r));

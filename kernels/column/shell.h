@@ -15,7 +15,7 @@
 // step; `phase` broadcasts the group of column twiddles (the double-precision build does
 // that in every step instead) and calls `steps(step)`, and `steps` calls `step(io)` for
 // each vector step, `io` giving the loads and stores of that step's points. F selects the
-// forward direction, K the kind (plain, Scale or ColTwid). Every step of sizes up to 20
+// forward direction, K the kind (plain, Scale or ColTwid). Every step of sizes up to 28
 // loads all its points before it stores the first result, so one body serves in place
 // (in == out) and out of place.
 #pragma once

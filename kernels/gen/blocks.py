@@ -175,6 +175,11 @@ def sympair(k, u, scaled=False, u0_scaled=False, y0_order=None):
     return y
 
 
+def pair_two_last(P):
+    """A `y0_order` of the P-point symmetric-pair DFT: the pairs 1, 3, 4, ..., 2 last."""
+    return [1] + list(range(3, (P + 1) // 2)) + [2]
+
+
 def dft9(k, u, scaled=False, u0_scaled=False, shared_sum=False):
     """9-point DFT by symmetric pairs a_j = u_j + u_(9-j), b_j = u_j - u_(9-j). The pair
     (3, 6), whose multipliers depend only on k mod 3, is folded into the starting values:

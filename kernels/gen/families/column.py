@@ -65,7 +65,11 @@ class ColumnKernel(Kernel):
         self._new(None, 'pst', (v,), p, level='step')
 
     def store_all(self, y):
-        for p, v in enumerate(y):
+        self.store_each(enumerate(y))
+
+    def store_each(self, outputs):
+        """Store the (point, value) pairs in the order given."""
+        for p, v in outputs:
             self.store(p, v)
 
 

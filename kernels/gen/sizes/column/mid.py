@@ -11,7 +11,7 @@ The scale factor enters: 13 the whole DFT (scaled pool entries, x0 times s); 14 
 the other columns meet it; 18 each 9-point DFT (all four entries scaled, its first point
 times s).
 """
-from blocks import dft3_of, dft4, dft9, dft16, pfa_2xP, pfa_outputs, sympair
+from blocks import dft3_of, dft4, dft9, dft16, pair_two_last, pfa_2xP, pfa_outputs, sympair
 
 EXPECTED = {
     13: {'plain': {'add': 30, 'cmla': 72}, 'scale': {'add': 24, 'mul': 1, 'fma': 6, 'cmla': 72}},
@@ -23,17 +23,6 @@ EXPECTED = {
     20: {'plain': {'add': 70, 'cadd': 10, 'cmla': 32},
          'scale': {'add': 62, 'cadd': 10, 'mul': 4, 'fma': 8, 'cmla': 32}},
 }
-
-
-def pair_two_last(P):
-    """The order in which y0 takes the pair sums of a P-point symmetric-pair DFT: pair 2
-    last."""
-    return [1] + list(range(3, (P + 1) // 2)) + [2]
-
-
-def store_each(k, outputs):
-    for p, v in outputs:
-        k.store(p, v)
 
 
 def size_13(k):
@@ -52,8 +41,8 @@ def size_14(k):
 def size_15(k):
     # Prime factor 5 x 3: 5-point DFTs over the points (5g + 3a) mod 15, then 3-point DFTs
     # over g; output (6 k1 + 10 k2) mod 15.
-    store_each(k, pfa_outputs(k, k.points(), 3, 5, dft3_of,
-                              lambda k_, u: sympair(k_, u, scaled=True), a_first=False))
+    k.store_each(pfa_outputs(k, k.points(), 3, 5, dft3_of,
+                             lambda k_, u: sympair(k_, u, scaled=True), a_first=False))
 
 
 def size_16(k):
@@ -73,5 +62,5 @@ def size_18(k):
 def size_20(k):
     # Prime factor 5 x 4: 5-point DFTs over the points (4a + 5g) mod 20, then 4-point DFTs
     # over g; output (16 k1 + 5 k2) mod 20.
-    store_each(k, pfa_outputs(k, k.points(), 5, 4,
-                              lambda k_, u: sympair(k_, u, scaled=True), dft4, a_first=True))
+    k.store_each(pfa_outputs(k, k.points(), 5, 4,
+                             lambda k_, u: sympair(k_, u, scaled=True), dft4, a_first=True))
