@@ -5,7 +5,8 @@ function(zelk_add_plugin bits)
   set(ZELK_BITS ${bits})
   include(${PROJECT_SOURCE_DIR}/kernels/sources.cmake)
   list(TRANSFORM ZELK_KERNEL_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
-  file(GLOB factory_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/factory/*.cpp)
+  file(GLOB factory_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/factory/*.cpp
+       ${PROJECT_SOURCE_DIR}/plans/*/*.cpp)
 
   set(name zelk_fft_sve256_fp${bits})
   add_library(${name}_objects OBJECT ${factory_sources} ${ZELK_KERNEL_SOURCES})

@@ -7,8 +7,10 @@
 
 #include "factory/factories.h"
 #include "factory/planning.h"
+#include "plans/complex/bluestein.h"
 #include "plans/complex/direct.h"
 #include "plans/complex/null_plans.h"
+#include "plans/complex/split.h"
 
 namespace zelk::fft::sve256 {
 namespace {
@@ -85,10 +87,50 @@ std::unique_ptr<P> planForCode(int) {
 template <class T, bool OutOfPlace>
 using PlanOf = std::conditional_t<OutOfPlace, OoplacePlan<T>, InplacePlan<T>>;
 
+// A Bluestein record: the Bluestein bit, and factors that give its sub-plan a class.
+bool bluesteinRecord(const int32_t* record) {
+    const int count = recordFactorCount(record[0]);
+    return (record[0] & recordBluestein) && count >= 1 && count <= 3 &&
+           !(count == 3 && middleRun(record) == 8);
+}
+
+// Rank 1, contiguous, by the record: one factor the block kernel, two or three factors the
+// split classes, a radix-16 run the radix-16 classes (a radix-8 run has no class), a
+// Bluestein record the Bluestein classes. The classes with twiddles need the storage that
+// the query sized.
+template <class T, bool OutOfPlace>
+std::unique_ptr<PlanOf<T, OutOfPlace>> contiguousPlan(FftSeqFactoryCC<T>& factory, const FftDim* dims,
+                                                      const FftBatch* batch, int32_t* factors,
+                                                      TwiddleBuffer<T>& buffer) {
+    const int64_t n = dims[0].n;
+    const int64_t count = batch->count, dist = batch->inDist;
+    const int32_t header = factors[0];
+    if (header == 1) {
+        if constexpr (OutOfPlace) return std::make_unique<OoplaceCCDirect<T>>(n, batch);
+        else return std::make_unique<InplaceCCDirect<T>>(n, count, dist);
+    }
+    if (!buffer) return nullptr;
+    if (header == 2) {
+        if constexpr (OutOfPlace) return std::make_unique<OoplaceCCSplit2<T>>(dims, batch, factors, buffer);
+        else return std::make_unique<InplaceCCSplit2<T>>(dims, count, dist, factors, buffer);
+    }
+    if (header == 3 && middleRun(factors) == 16) {
+        if constexpr (OutOfPlace) return std::make_unique<OoplaceCCRadix16<T>>(n, batch, factors, buffer);
+        else return std::make_unique<InplaceCCRadix16<T>>(n, count, dist, factors, buffer);
+    }
+    if (header == 3 && middleRun(factors) == 0) {
+        if constexpr (OutOfPlace) return std::make_unique<OoplaceCCSplit3<T>>(dims, batch, factors, buffer);
+        else return std::make_unique<InplaceCCSplit3<T>>(dims, count, dist, factors, buffer);
+    }
+    if (!bluesteinRecord(factors)) return nullptr;
+    if constexpr (OutOfPlace) return std::make_unique<OoplaceCCBluestein<T>>(factory, n, batch, factors, buffer);
+    else return std::make_unique<InplaceCCBluestein<T>>(factory, n, batch, factors, buffer);
+}
+
 template <class T, bool OutOfPlace>
 std::unique_ptr<PlanOf<T, OutOfPlace>> build(FftSeqFactoryCC<T>& factory, int64_t rank,
                                              const FftDim* dims, const FftBatch* batch,
-                                             int32_t* factors, TwiddleBuffer<T>*) {
+                                             int32_t* factors, TwiddleBuffer<T>* buffer) {
     using P = PlanOf<T, OutOfPlace>;
     if (rank == 0) {
         if constexpr (OutOfPlace) return std::make_unique<OoplaceCCNull<T>>();
@@ -120,19 +162,7 @@ std::unique_ptr<PlanOf<T, OutOfPlace>> build(FftSeqFactoryCC<T>& factory, int64_
         }
         return planForCode<P>(0x108 | (conflict ? codeFlag : 0) | (recordKind(factors) << 4));
     }
-    if (rank == 1) {
-        const int64_t n = dims[0].n;
-        switch (factors[0]) {
-            case 1:
-                if constexpr (OutOfPlace) return std::make_unique<OoplaceCCDirect<T>>(n, batch);
-                else return std::make_unique<InplaceCCDirect<T>>(n, batch->count, batch->inDist);
-            case 2: return nullptr;  // two-factor split plans come later
-            case 3:
-                if (middleRun(factors) == 16) return nullptr;  // radix-16 plans come later
-                return planForCode<P>(middleRun(factors) == 8 ? 0x140 : 0x130);
-            default: return nullptr;  // Bluestein plans come later
-        }
-    }
+    if (rank == 1) return contiguousPlan<T, OutOfPlace>(factory, dims, batch, factors, *buffer);
     if (rank == 2) return nullptr;  // two-dimensional plans come later
     const int32_t* record1 = factors + 1 + recordFactorCount(factors[0]);
     const int32_t* record2 = record1 + 1 + recordFactorCount(record1[0]);

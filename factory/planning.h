@@ -99,6 +99,21 @@ int64_t pad(int64_t r);
 template <class T>
 int64_t twiddleSize(uint64_t rank, const FftDim* dims, int factorMode, const int32_t* factors);
 
+// Twiddle elements of T of the tables of one contiguous record without its Bluestein
+// additions: the middle-pass groups or radix-16 stage tables, then the row table of the
+// last pass (0 for a single factor). A Bluestein plan's chirp tables start behind them.
+template <class T>
+int64_t splitTwiddleSize(const int32_t* record);
+
+// Where the row table of a contiguous record starts behind the tables of its middle
+// stages, in elements of T: their size rounded up to a multiple of 2L (0 below three
+// factors).
+template <class T>
+int64_t rowTwiddleOffset(const int32_t* record);
+
+// The length a record's factors multiply to (a run of c radix-R stages counting R^c).
+int64_t recordLength(const int32_t* record);
+
 // Twiddle elements of the last dimension of a real shape of half length h with the given
 // record; with offsetOnly, where its real post-processing twiddles begin.
 template <class T>

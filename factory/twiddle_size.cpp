@@ -51,7 +51,7 @@ Wide stageSum(const int32_t* record, int count) {
     return sum;
 }
 
-Wide recordLength(const int32_t* record) {
+Wide wideLength(const int32_t* record) {
     return walkFactors(record, recordFactorCount(record[0]), [](Wide, Wide) {});
 }
 
@@ -77,7 +77,7 @@ Wide stridedPart(const int32_t* record) {
 // Chirp of length n and transformed chirp of the padded length.
 template <class T>
 Wide bluesteinPart(int64_t n, const int32_t* record) {
-    return roundUp(2 * Wide(n), 2 * L<T>) + roundUp(2 * recordLength(record), 2 * L<T>);
+    return roundUp(2 * Wide(n), 2 * L<T>) + roundUp(2 * wideLength(record), 2 * L<T>);
 }
 
 template <class T>
@@ -104,6 +104,21 @@ int64_t pad(int64_t r) {
     int64_t p = r;
     while ((p & (p - 1)) != 0 && p % L<T> != 0) ++p;
     return p;
+}
+
+template <class T>
+int64_t splitTwiddleSize(const int32_t* record) {
+    return saturate<T>(contiguousPart<T>(record));
+}
+
+template <class T>
+int64_t rowTwiddleOffset(const int32_t* record) {
+    const int k = recordFactorCount(record[0]);
+    return k < 3 ? 0 : saturate<T>(roundUp(2 * stageSum(record, k - 1), 2 * L<T>));
+}
+
+int64_t recordLength(const int32_t* record) {
+    return int64_t(wideLength(record));
 }
 
 template <class T>
@@ -145,5 +160,7 @@ int64_t rcTwiddleSize(int64_t h, const int32_t* record, bool offsetOnly) {
 template int64_t pad<Element>(int64_t);
 template int64_t twiddleSize<Element>(uint64_t, const FftDim*, int, const int32_t*);
 template int64_t rcTwiddleSize<Element>(int64_t, const int32_t*, bool);
+template int64_t splitTwiddleSize<Element>(const int32_t*);
+template int64_t rowTwiddleOffset<Element>(const int32_t*);
 
 }  // namespace zelk::fft::sve256

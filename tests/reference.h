@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "kernels/precision.h"
@@ -42,21 +43,44 @@ inline LComplex unitRoot(int64_t jk, int64_t n, int sign) {
     return {cosl(a), sinl(a)};
 }
 
-// Direct DFT of n points read at x[2 * stride * j] (interleaved), sign -1 forward.
-inline std::vector<LComplex> referenceDft(const Elem* x, int64_t n, bool forward,
-                                          int64_t stride = 1) {
-    std::vector<LComplex> roots(static_cast<size_t>(n));
-    for (int64_t m = 0; m < n; ++m) roots[size_t(m)] = unitRoot(m, n, forward ? -1 : 1);
+// Direct DFT of n points read at x[2 * stride * j] (interleaved), sign -1 forward, with
+// the unit roots rounded once from long double and the sums accumulated in Acc.
+template <class Acc = long double>
+std::vector<LComplex> referenceDft(const Elem* x, int64_t n, bool forward, int64_t stride = 1) {
+    using C = std::complex<Acc>;
+    std::vector<C> roots(static_cast<size_t>(n));
+    for (int64_t m = 0; m < n; ++m) roots[size_t(m)] = C(unitRoot(m, n, forward ? -1 : 1));
     std::vector<LComplex> y(static_cast<size_t>(n));
     for (int64_t k = 0; k < n; ++k) {
-        LComplex acc = 0;
+        C acc = 0;
         for (int64_t j = 0; j < n; ++j) {
-            const LComplex xj((long double)x[2 * stride * j], (long double)x[2 * stride * j + 1]);
+            const C xj((Acc)x[2 * stride * j], (Acc)x[2 * stride * j + 1]);
             acc += xj * roots[size_t((j * k) % n)];
         }
-        y[size_t(k)] = acc;
+        y[size_t(k)] = LComplex(acc);
     }
     return y;
+}
+
+// The arithmetic of long sweeps and of the checks on long transforms: double for the half-
+// and single-precision builds, whose error bounds lie nine or more orders of magnitude
+// above double rounding (binary128 arithmetic is emulated in software and slow), long
+// double for the double-precision build.
+using Wide = std::conditional_t<(sizeof(Elem) < sizeof(double)), double, long double>;
+using WComplex = std::complex<Wide>;
+
+// Deterministic uniform values in [-1, 1) for long inputs, rounded to T: made from the raw
+// 32-bit draws, since the standard distribution works in long double.
+inline std::vector<Elem> manyRandomValues(size_t count, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<Elem> v(count);
+    for (auto& x : v) x = Elem(double(rng()) * 0x1p-31 - 1.0);
+    return v;
+}
+
+inline std::vector<WComplex> sweepReferenceDft(const Elem* x, int64_t n, bool forward) {
+    const std::vector<LComplex> y = referenceDft<Wide>(x, n, forward);
+    return std::vector<WComplex>(y.begin(), y.end());
 }
 
 // The distance from 1 to the next value of T (numeric_limits knows no _Float16).

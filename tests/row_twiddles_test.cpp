@@ -115,5 +115,43 @@ TEST(RowTwiddleWriter, FillsExactlyTheReservedRange) {
     }
 }
 
+// A Bluestein record of a padded length m: the sub-plan's tables, then from the next
+// multiple of 2L values the chirp c[j] = exp(+i pi j^2 / n), then from the next multiple
+// of 2L the filter b (b[0] = c[0]/m, b[d] = b[m - d] = c[d]/m below n, zeros between and
+// behind m): exactly the range that the planner reserves, every value rounded once.
+TEST(RowTwiddleWriter, BluesteinChirpAndFilter) {
+    const int mantissa = sizeof(T) == 2 ? 10 : sizeof(T) == 4 ? 23 : 52;
+    const struct {
+        int64_t n;
+        Record record;
+    } cases[] = {{17, {0x102, 11, 3}}, {23, {0x101, 45}}, {97, {0x102, 13, 15}}, {4099, {0x103, 28, 21, 14}}};
+    const int64_t guard = 64;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("n " + std::to_string(c.n));
+        const int64_t n = c.n;
+        const FftDim dim{n, 0, 0};
+        const int64_t size = sve256::twiddleSize<T>(1, &dim, sve256::contiguousLast, c.record.data());
+        std::vector<T> t(size_t(size + guard), T(NAN));
+        writeRowTwidTable<L, T>(false, n, c.record.data(), t.data());
+        for (int64_t i = 0; i < size; ++i) ASSERT_TRUE(std::isfinite(float(t[i]))) << "element " << i;
+        for (int64_t i = size; i < size + guard; ++i) ASSERT_TRUE(std::isnan(float(t[i]))) << "element " << i;
+        EXPECT_GE(float(t[0]), 0.0f);
+
+        const int64_t chirp = sve256::splitTwiddleSize<T>(c.record.data());
+        const int64_t filter = chirp + (2 * n + 2 * L - 1) / (2 * L) * (2 * L);
+        const int64_t m = sve256::recordLength(c.record.data());
+        ASSERT_EQ(filter + (2 * m + 2 * L - 1) / (2 * L) * (2 * L), size);
+        for (int64_t j = 0; j < n; ++j) expectRoot(t.data() + chirp, j, j * j % (2 * n), 2 * n);
+        for (int64_t i = chirp + 2 * n; i < filter; ++i) EXPECT_EQ(float(t[size_t(i)]), 0.0f) << "chirp fill " << i;
+        const long double tol = std::ldexp(1.0L, 1 - mantissa) / m;
+        for (int64_t d = 0; 2 * d < size - filter; ++d) {
+            const int64_t j = d < n ? d : d < m && m - d < n ? m - d : -1;
+            const std::complex<long double> want = j < 0 ? 0 : root(j * j % (2 * n), 2 * n) / (long double)m;
+            EXPECT_NEAR((long double)t[size_t(filter + 2 * d)], want.real(), tol) << "filter " << d;
+            EXPECT_NEAR((long double)t[size_t(filter + 2 * d + 1)], want.imag(), tol) << "filter " << d;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zelk::fft::testing

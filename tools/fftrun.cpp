@@ -34,6 +34,8 @@ const char* const usage =
     "  --scale   run the scaled transform, multiplying the result by S\n"
     "  --verify  exit with status 3 when a result is less accurate than the library promises\n"
     "  --repeat  transforms timed per shape (default 20)\n"
+    "  --bench K run K forward transforms per shape and report nothing that depends on K\n"
+    "            (no check, no time): for counting guest instructions (tools/bench.sh)\n"
     "  With no shape, a small default set; with no --lib, the three plug-ins next to fftrun.\n"
     "  Times are wall-clock times of this process (under an emulator they say nothing of the\n"
     "  hardware).\n";
@@ -52,6 +54,7 @@ struct Options {
     double scale = 1;
     bool verify = false;
     int repeat = 20;
+    int64_t bench = -1;  // repetitions of the counting mode, or -1
     std::vector<std::string> libs;
     std::vector<Shape> shapes;
 };
@@ -109,7 +112,13 @@ Options parseArguments(int argc, char** argv) {
             options.backward = true;
         else if (arg == "--verify")
             options.verify = true;
-        else if (arg == "--scale" || arg == "--repeat") {
+        else if (arg == "--bench") {
+            if (i + 1 == argc) throw UsageError("--bench needs a count");
+            const std::string text = argv[++i];
+            size_t pos = 0;
+            options.bench = parseNumber(text, pos, text);
+            if (pos != text.size()) throw UsageError("--bench needs a count, not '" + text + "'");
+        } else if (arg == "--scale" || arg == "--repeat") {
             if (i + 1 == argc) throw UsageError(arg + " needs a number");
             char* end = nullptr;
             const char* text = argv[++i];
@@ -138,7 +147,8 @@ Options parseArguments(int argc, char** argv) {
         }
     }
     if (options.shapes.empty())
-        for (const char* s : {"c8", "c60*16", "c64*100", "c1024", "c127", "c64x48", "r100"})
+        for (const char* s : {"c8", "c60*16", "c64*100", "c70*8", "c1000", "c1024", "c32768", "c17",
+                              "c64x48", "r100"})
             options.shapes.push_back(parseShape(s));
     if (options.libs.empty()) options.libs = {"fp16", "fp32", "fp64"};
     return options;
@@ -236,6 +246,18 @@ double errorBound(int64_t total) {
     return 4 * eps * std::log2(2.0 * double(total));
 }
 
+// Runs `repetitions` forward transforms of the whole batch on one array, in place or into a
+// second array, and nothing else.
+template <class T, class Run>
+void repeatForward(const Shape& shape, uint64_t workspace, int64_t repetitions, const Run& run) {
+    int64_t total = 1;
+    for (int64_t n : shape.lengths) total *= n;
+    const size_t values = size_t(2 * total * (shape.count < 1 ? 1 : shape.count));
+    std::vector<T> x(values, T(0.5)), y(values), work(static_cast<size_t>(workspace));
+    T* w = work.empty() ? nullptr : work.data();
+    for (int64_t r = 0; r < repetitions; ++r) run(x.data(), y.data(), w);
+}
+
 // Executes the plan once per call of run(in, out), times `repeat` calls, and checks the
 // result of the first.
 template <class T, class Run>
@@ -292,6 +314,7 @@ void report(Factory<T, In, Out>& factory, const Shape& shape, const Options& opt
                              : factory.queryInplace(rank, dims.data(), 0, list, twiddles);
     std::printf("  factory   %s\n  factors   %s\n  twiddles  %" PRId64 "\n", factory.name().c_str(),
                 formatFactors(list).c_str(), size);
+    std::fflush(stdout);
 
     // As a host does: a fresh buffer whose first element marks it unwritten.
     if (size > 0) {
@@ -319,6 +342,9 @@ void report(Factory<T, In, Out>& factory, const Shape& shape, const Options& opt
     if (options.outOfPlace) {
         auto plan = factory.createOoplace(rank, dims.data(), &batch, 0, list.data(), twiddles);
         if (!announce(plan) || shape.real) return;
+        if (options.bench >= 0)
+            return repeatForward<T>(shape, plan->workspaceSize(), options.bench,
+                                    [&](T* x, T* y, T* work) { plan->executeForward(x, y, work); });
         measure<T>(shape, options, plan->workspaceSize(),
                    [&](const std::vector<T>& in, std::vector<T>& out, T* work, bool forward) {
                        if (forward) options.scaled ? plan->executeForwardScaled(&scale, in.data(), out.data(), work)
@@ -329,6 +355,9 @@ void report(Factory<T, In, Out>& factory, const Shape& shape, const Options& opt
     } else {
         auto plan = factory.createInplace(rank, dims.data(), &batch, 0, list.data(), twiddles);
         if (!announce(plan) || shape.real) return;
+        if (options.bench >= 0)
+            return repeatForward<T>(shape, plan->workspaceSize(), options.bench,
+                                    [&](T* x, T*, T* work) { plan->executeForward(x, work); });
         measure<T>(shape, options, plan->workspaceSize(),
                    [&](const std::vector<T>& in, std::vector<T>& out, T* work, bool forward) {
                        out = in;

@@ -8,6 +8,12 @@
 //     of L columns, m-major (one vector of L entries per point m = 1 .. fk - 1), then one
 //     row of P entries per trailing column, from m = 1 when fk - 1 is a multiple of L and
 //     otherwise from m = 0 (whose entry is exactly 1) with P - fk filler entries.
+// A Bluestein record (n > 0) of a padded length m = f1 ... fk and a length n has the tables
+// of its sub-plan (the split record above; none for one factor), then, from the next
+// multiple of 2L values, the chirp c[j] = exp(+i pi j^2 / n) for j < n, and from the next
+// multiple of 2L again the untransformed filter b of m' = m rounded up to L values:
+// b[0] = c[0]/m, b[d] = b[m - d] = c[d]/m for 0 < d < n, zeros elsewhere. j^2 is reduced
+// modulo 2n exactly in 128-bit integers before any trigonometry.
 // Every value is computed in binary128 and rounded once; gaps and fillers are written as 0,
 // so the whole range that the planner reserves is written and nothing beyond it.
 #include <complex>
@@ -78,27 +84,59 @@ T* padTo(T* start, T* dst, int64_t q) {
     return putZeros(dst, (q - (dst - start) % q) % q);
 }
 
-// The tables of a contiguous split or radix-16 record (two or three factors).
+// The tables of a contiguous split or radix-16 record (two or three factors); returns the
+// end of the range.
 template <int L, class T>
-void writeSplitTables(const int32_t* record, T* dst) {
+T* writeSplitTables(const int32_t* record, T* dst) {
     const int k = record[0] & 0xFF;
-    if (k < 2) return;
+    if (k < 2) return dst;
     const int32_t* f = record + 1;
     T* const start = dst;
     dst = writeColumnPasses(f, k - 1, dst);
     dst = padTo(start, dst, 2 * L);
     dst = writeLastPass<L>(lastPassColumns(f, k - 1), f[k - 1], dst);
-    padTo(start, dst, 2 * L);
+    return padTo(start, dst, 2 * L);
+}
+
+// c[j] = exp(+i pi j^2 / n) = exp(+2 pi i (j^2 mod 2n) / 2n) in binary128. A Bluestein
+// length has 2n - 1 <= m < 2^63, so 2n fits in 64 bits and the 128-bit square of j < n is
+// exact.
+std::complex<long double> chirpValue(int64_t j, int64_t n) {
+    return unitRoot<long double>(__int128(j) * j, 2 * n);
+}
+
+template <class T>
+std::complex<T> rounded(std::complex<long double> z) {
+    return {T(z.real()), T(z.imag())};
+}
+
+// The sub-plan's tables, the chirp and the untransformed filter of a Bluestein record.
+template <int L, class T>
+void writeBluesteinTables(int64_t n, const int32_t* record, T* dst) {
+    dst = writeSplitTables<L>(record, dst);
+    T* const chirp = dst;
+    for (int64_t j = 0; j < n; ++j) dst = putComplex(dst, rounded<T>(chirpValue(j, n)));
+    dst = padTo(chirp, dst, 2 * L);
+    const int64_t m = lastPassColumns(record + 1, record[0] & 0xFF);
+    T* const filter = dst;
+    for (int64_t d = 0; d < m; ++d) {
+        const int64_t j = d < n ? d : m - d < n ? m - d : -1;
+        dst = j < 0 ? putZeros(dst, 2) : putComplex(dst, rounded<T>(chirpValue(j, n) / (long double)m));
+    }
+    padTo(filter, dst, 2 * L);
 }
 
 }  // namespace
 
 template <int L, class T>
 void writeRowTwidTable(bool real, int64_t n, const int32_t* record, T* dst) {
-    // The tables of the Bluestein plans (n > 0, Bluestein bit) and of the real
-    // post-processing (real) are not written by this stand-in yet.
-    if (real || n != 0 || (record[0] & bluesteinBit)) return;
-    writeSplitTables<L>(record, dst);
+    // The real post-processing twiddles are not written by this stand-in yet.
+    if (real) return;
+    const bool bluestein = (record[0] & bluesteinBit) != 0;
+    if (n > 0 && bluestein)
+        writeBluesteinTables<L>(n, record, dst);
+    else if (n == 0 && !bluestein)
+        writeSplitTables<L>(record, dst);
 }
 
 template void writeRowTwidTable<8, _Float16>(bool, int64_t, const int32_t*, _Float16*);

@@ -1,0 +1,100 @@
+// The frame of the batched one-dimensional classes whose transforms are computed one after
+// the other: the batch fields, the batch loop of the four execute operations, the
+// workspace and the name. A class supplies its passes as a type P with
+//   int64_t length() const;                     the transform length n
+//   uint64_t workspace() const;                 work memory of one transform, elements of T
+//   template <bool Fwd, bool Scaled>
+//   void run(const T* scale, const T* x, T* y, T* work) const;
+// run transforms the n points at x into y (x == y in place), applying the scale once when
+// Scaled.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "plans/complex/plan.h"
+#include "zelk/fft/types.h"
+
+namespace zelk::fft::sve256 {
+
+// The batch loop: at least one transform, the input and output advancing by their steps.
+template <bool Fwd, bool Scaled, class T, class P>
+void runBatch(const P& passes, const T* scale, int64_t count, const T* in, int64_t inStep, T* out,
+              int64_t outStep, T* work) {
+    int64_t t = 0;
+    do {
+        passes.template run<Fwd, Scaled>(scale, in + t * inStep, out + t * outStep, work);
+    } while (++t < count);
+}
+
+template <class T, class P>
+class InplaceBatched : public InplacePlan<T> {
+   public:
+    // A distance of 0 means packed transforms (2n); the remaining arguments build the passes.
+    template <class... A>
+    InplaceBatched(int64_t n, int64_t count, int64_t inDist, A&&... passArgs)
+        : count(count), dist(inDist == 0 ? 2 * n : inDist), passes(std::forward<A>(passArgs)...) {}
+
+    void executeForward(T* data, T* work) const override { loop<true, false>(nullptr, data, work); }
+    void executeBackward(T* data, T* work) const override { loop<false, false>(nullptr, data, work); }
+    void executeForwardScaled(const T* scale, T* data, T* work) const override {
+        loop<true, true>(scale, data, work);
+    }
+    void executeBackwardScaled(const T* scale, T* data, T* work) const override {
+        loop<false, true>(scale, data, work);
+    }
+    uint64_t workspaceSize() const override { return passes.workspace(); }
+    bool alwaysTrue() const override { return true; }
+    std::string name() const override {
+        return planName<T>("InplaceCC<float", batchBody(passes.length(), count));
+    }
+
+   private:
+    template <bool Fwd, bool Scaled>
+    void loop(const T* scale, T* data, T* work) const {
+        runBatch<Fwd, Scaled>(passes, scale, count, data, dist, data, dist, work);
+    }
+
+    int64_t count;
+    int64_t dist;
+    P passes;
+};
+
+template <class T, class P>
+class OoplaceBatched : public OoplacePlan<T> {
+   public:
+    template <class... A>
+    OoplaceBatched(int64_t n, const FftBatch* batch, A&&... passArgs)
+        : count(batch->count),
+          inDist(batch->inDist == 0 ? 2 * n : batch->inDist),
+          outDist(batch->outDist == 0 ? 2 * n : batch->outDist),
+          passes(std::forward<A>(passArgs)...) {}
+
+    // Backward transforms run from the output layout back to the input layout.
+    void executeForward(const T* in, T* out, T* work) const override {
+        runBatch<true, false, T>(passes, nullptr, count, in, inDist, out, outDist, work);
+    }
+    void executeBackward(const T* in, T* out, T* work) const override {
+        runBatch<false, false, T>(passes, nullptr, count, in, outDist, out, inDist, work);
+    }
+    void executeForwardScaled(const T* scale, const T* in, T* out, T* work) const override {
+        runBatch<true, true, T>(passes, scale, count, in, inDist, out, outDist, work);
+    }
+    void executeBackwardScaled(const T* scale, const T* in, T* out, T* work) const override {
+        runBatch<false, true, T>(passes, scale, count, in, outDist, out, inDist, work);
+    }
+    uint64_t workspaceSize() const override { return passes.workspace(); }
+    bool alwaysTrue() const override { return true; }
+    std::string name() const override {
+        return planName<T>("OoplaceCC<float", batchBody(passes.length(), count));
+    }
+
+   private:
+    int64_t count;
+    int64_t inDist;
+    int64_t outDist;
+    P passes;
+};
+
+}  // namespace zelk::fft::sve256
