@@ -15,6 +15,10 @@ set(ZELK_GENERATED_SOURCES_16
     kernels/column/gen/col_fp16_21_24.cpp
     kernels/column/gen/col_fp16_25_27.cpp
     kernels/column/gen/col_fp16_28_32.cpp
+    kernels/column/gen/col_fp16_33_36.cpp
+    kernels/column/gen/col_fp16_40_42.cpp
+    kernels/column/gen/col_fp16_45_45.cpp
+    kernels/column/gen/col_fp16_64_64.cpp
     kernels/row/gen/row_fp16_2_9.cpp
     kernels/row/gen/row_fp16_10_16.cpp
     kernels/row/gen/row_fp16_18_24.cpp
@@ -35,6 +39,10 @@ set(ZELK_GENERATED_SOURCES_32
     kernels/column/gen/col_fp32_21_24.cpp
     kernels/column/gen/col_fp32_25_27.cpp
     kernels/column/gen/col_fp32_28_32.cpp
+    kernels/column/gen/col_fp32_33_36.cpp
+    kernels/column/gen/col_fp32_40_42.cpp
+    kernels/column/gen/col_fp32_45_45.cpp
+    kernels/column/gen/col_fp32_64_64.cpp
     kernels/row/gen/row_fp32_2_9.cpp
     kernels/row/gen/row_fp32_10_16.cpp
     kernels/row/gen/row_fp32_18_24.cpp
@@ -55,6 +63,10 @@ set(ZELK_GENERATED_SOURCES_64
     kernels/column/gen/col_fp64_21_24.cpp
     kernels/column/gen/col_fp64_25_27.cpp
     kernels/column/gen/col_fp64_28_32.cpp
+    kernels/column/gen/col_fp64_33_36.cpp
+    kernels/column/gen/col_fp64_40_42.cpp
+    kernels/column/gen/col_fp64_45_45.cpp
+    kernels/column/gen/col_fp64_64_64.cpp
     kernels/row/gen/row_fp64_2_9.cpp
     kernels/row/gen/row_fp64_10_16.cpp
     kernels/row/gen/row_fp64_18_24.cpp

@@ -1,14 +1,13 @@
-// The column kernels, reached through codeletTable as the plans reach them: every filled
-// row and slot against a long-double DFT over the count rules, signed and zero strides and
-// guard cells; the promises that hold bit for bit; masked reads at the end of mapped memory.
-// Rows that have no kernels yet are skipped by name.
+// The column kernels, reached through codeletTable as the plans reach them: every row and
+// slot against a long-double DFT over the count rules, signed and zero strides and guard
+// cells; an impulse at every point; the promises that hold bit for bit; masked reads at the
+// end of mapped memory.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <complex>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -34,16 +33,13 @@ constexpr int rows = int(colCodeletSizes.size());
 constexpr int64_t C = 3 * L - 1;
 const T scale = T(0.75);
 
-// Sizes whose every step loads all its points before it stores a result, so that an
-// out-of-place call with out == in and equal strides computes the in-place result. Larger
-// sizes may store before their last load and need in and out apart.
-bool loadsBeforeStores(int64_t n) { return n <= 28; }
-
 // Sizes whose forward kernels give at point k exactly what the backward ones give at point
 // (N - k) mod N (with the conjugated group in the column-twiddle kind): their stages are
 // symmetric pairs, prime-factor maps and butterflies whose forward form exchanges outputs
 // k and -k operation for operation. Cooley-Tukey sizes with inner twiddles round otherwise.
-bool mirrorsExactly(int64_t n) { return n <= 12 || n == 26; }
+bool mirrorsExactly(int64_t n) {
+    return n <= 12 || n == 26 || n == 35 || n == 36 || n == 40 || n == 42 || n == 45;
+}
 
 bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
@@ -139,44 +135,53 @@ std::vector<T> randomGroup(int64_t n, uint32_t seed) {
     return g;
 }
 
+// exp(sign 2 pi i m / n) for m = 0 .. n-1, computed once per size and direction.
+const std::vector<LComplex>& roots(int64_t n, bool fwd) {
+    static std::map<std::pair<int64_t, bool>, std::vector<LComplex>> cache;
+    std::vector<LComplex>& r = cache[{n, fwd}];
+    if (r.empty())
+        for (int64_t m = 0; m < n; ++m) r.push_back(unitRoot(m, n, fwd ? -1 : 1));
+    return r;
+}
+
+// What a slot multiplies input point k by before the transform: its twiddle (conjugated
+// Fwd) in the column-twiddle kind, 1 otherwise.
+LComplex twiddleOf(Slot s, const std::vector<T>& group, int64_t k) {
+    if (s.kind != ColKind::ColTwid || k == 0) return 1;
+    const LComplex w((long double)group[size_t(2 * k - 2)], (long double)group[size_t(2 * k - 1)]);
+    return s.dir == Direction::Fwd ? std::conj(w) : w;
+}
+
+// What a slot multiplies its results by.
+long double factorOf(Slot s) { return s.kind == ColKind::Scale ? (long double)scale : 1; }
+
 // The long-double result of one column: twiddled (for ColTwid), transformed, scaled.
 std::vector<LComplex> expected(const std::vector<std::complex<T>>& col, Slot s,
                                const std::vector<T>& group) {
     const int64_t n = int64_t(col.size());
-    const bool fwd = s.dir == Direction::Fwd;
-    std::vector<LComplex> x(col.size());
-    for (int64_t k = 0; k < n; ++k) {
-        x[size_t(k)] =
-            LComplex((long double)col[size_t(k)].real(), (long double)col[size_t(k)].imag());
-        if (s.kind == ColKind::ColTwid && k > 0) {
-            LComplex w((long double)group[size_t(2 * k - 2)],
-                       (long double)group[size_t(2 * k - 1)]);
-            x[size_t(k)] *= fwd ? std::conj(w) : w;
-        }
-    }
-    std::vector<LComplex> roots(col.size()), y(col.size());
-    for (int64_t m = 0; m < n; ++m) roots[size_t(m)] = unitRoot(m, n, fwd ? -1 : 1);
+    const std::vector<LComplex>& w = roots(n, s.dir == Direction::Fwd);
+    std::vector<LComplex> x(col.size()), y(col.size());
+    for (int64_t k = 0; k < n; ++k)
+        x[size_t(k)] = LComplex((long double)col[size_t(k)].real(),
+                                (long double)col[size_t(k)].imag()) * twiddleOf(s, group, k);
     for (int64_t k = 0; k < n; ++k) {
         LComplex acc = 0;
-        for (int64_t j = 0; j < n; ++j) acc += x[size_t(j)] * roots[size_t(j * k % n)];
-        y[size_t(k)] = acc * (long double)(s.kind == ColKind::Scale ? scale : T(1));
+        for (int64_t j = 0; j < n; ++j) acc += x[size_t(j)] * w[size_t(j * k % n)];
+        y[size_t(k)] = acc * factorOf(s);
     }
     return y;
 }
 
-double columnError(const std::vector<std::complex<T>>& got, const std::vector<LComplex>& want) {
+double columnError(const std::vector<std::complex<T>>& got, const std::vector<LComplex>& want,
+                   long double factor = 1) {
     std::vector<T> flat;
     for (const auto& z : got) flat.insert(flat.end(), {z.real(), z.imag()});
-    return relativeError(flat.data(), want);
+    return relativeError(flat.data(), want, factor);
 }
 
 class ColumnKernel : public ::testing::TestWithParam<int> {
    protected:
     int64_t n = colCodeletSizes[size_t(GetParam())];
-    void SetUp() override {
-        if (entry(GetParam(), 0) == nullptr)
-            GTEST_SKIP() << "row of size " << n << " not filled yet";
-    }
 };
 
 struct Layout {
@@ -207,11 +212,13 @@ TEST_P(ColumnKernel, EverySlotMatchesTheReference) {
                                                        : nullptr;
         for (const Layout& lay : inplace ? std::span(inplaceLayouts) : std::span(ooplaceLayouts)) {
             const Columns& input = lay.inStride == 0 ? equalPoints : x;
-            // The reference depends on the direction, the kind and the input only.
-            auto& want = references[{int(s.dir), int(s.kind), lay.inStride == 0}];
+            // The reference depends on the direction, the kind and the input only, and Scale
+            // differs from plain by the factor, applied in the comparison.
+            const Slot unscaled{s.dir, s.kind == ColKind::Scale ? ColKind::Plain : s.kind, s.place};
+            auto& want = references[{int(s.dir), int(unscaled.kind), lay.inStride == 0}];
             if (want.empty())
                 for (int64_t b = 0; b < C; ++b)
-                    want.push_back(expected(input[size_t(b)], s, group));
+                    want.push_back(expected(input[size_t(b)], unscaled, group));
             for (int64_t count : counts) {
                 SCOPED_TRACE("N=" + std::to_string(n) + " " + s.name() + ", " + lay.name +
                              ", count " + std::to_string(count));
@@ -229,7 +236,7 @@ TEST_P(ColumnKernel, EverySlotMatchesTheReference) {
                         untouched &= std::memcmp(&out.buf[i], &outBefore[i], sizeof(T)) == 0;
                 EXPECT_TRUE(untouched) << "a value outside the transformed cells changed";
                 for (int64_t b = 0; b < done; ++b)
-                    EXPECT_LE(columnError(out.column(b), want[size_t(b)]), errorBound(n))
+                    EXPECT_LE(columnError(out.column(b), want[size_t(b)], factorOf(s)), errorBound(n))
                         << "column " << b;
             }
         }
@@ -238,10 +245,11 @@ TEST_P(ColumnKernel, EverySlotMatchesTheReference) {
 
 // Bit-for-bit promises: the predicated step computes a column as a full step does; Scale
 // with s = 1 and ColTwid with a group of ones compute what the plain kernel does (the latter
-// up to the sign of a zero); Ooplace with out == in gives the Inplace result where the size
-// loads before it stores; Fwd is Bwd with i replaced by -i, so Fwd(x) = conj(Bwd(conj(x)))
-// with the same twiddles (up to the sign of a zero: a difference that cancels exactly is +0
-// in both directions); where the size promises it, Fwd output k is Bwd output -k.
+// up to the sign of a zero); Ooplace with out == in gives the Inplace result, since every
+// step loads all its points before it stores; Fwd is Bwd with i replaced by -i, so
+// Fwd(x) = conj(Bwd(conj(x))) with the same twiddles (up to the sign of a zero: a
+// difference that cancels exactly is +0 in both directions); where the size promises it,
+// Fwd output k is Bwd output -k.
 TEST_P(ColumnKernel, PromisesHoldBitForBit) {
     const int64_t stride = 2 * C + 2;
     const Columns x = randomColumns(n, uint32_t(7 * n));
@@ -296,7 +304,7 @@ TEST_P(ColumnKernel, PromisesHoldBitForBit) {
                 for (int64_t b = 0; b < C; ++b)
                     call(n, s, 1, stride, stride, aux, in.at() + 2 * b, each.at() + 2 * b);
                 EXPECT_TRUE(same(all, each, false)) << s.name() << ": steps of one column";
-                if (place == sve256::Placement::Ooplace && loadsBeforeStores(n)) {
+                if (place == sve256::Placement::Ooplace) {
                     Grid io(n, stride);
                     io.put(x);
                     call(n, s, C, stride, stride, aux, io.at(), io.at());
@@ -338,16 +346,17 @@ TEST_P(ColumnKernel, ImpulsesAtEveryPoint) {
         call(n, s, n, S, S, aux, in.data(), inplace ? in.data() : out.data());
         const std::vector<T>& y = inplace ? in : out;
         const T one = s.kind == ColKind::Scale ? scale : T(1);
+        const std::vector<LComplex>& w = roots(n, s.dir == Direction::Fwd);
         for (int64_t j = 0; j < n; ++j) {
-            std::vector<std::complex<T>> impulse(static_cast<size_t>(n)), got(impulse);
-            impulse[size_t(j)] = 1;
+            std::vector<std::complex<T>> got(static_cast<size_t>(n));
+            std::vector<LComplex> want(static_cast<size_t>(n));
             for (int64_t k = 0; k < n; ++k) {
                 got[size_t(k)] = {y[size_t(2 * j + k * S)], y[size_t(2 * j + k * S + 1)]};
+                want[size_t(k)] = factorOf(s) * twiddleOf(s, group, j) * w[size_t(j * k % n)];
                 if (j == 0)
                     EXPECT_TRUE(got[size_t(k)] == std::complex<T>(one, T(0))) << "point 0 to " << k;
             }
-            EXPECT_LE(columnError(got, expected(impulse, s, group)), errorBound(n))
-                << "impulse at point " << j;
+            EXPECT_LE(columnError(got, want), errorBound(n)) << "impulse at point " << j;
         }
     }
 }
@@ -412,17 +421,11 @@ std::string sizeName(const ::testing::TestParamInfo<int>& info) {
 
 INSTANTIATE_TEST_SUITE_P(AllRows, ColumnKernel, ::testing::Range(0, rows), sizeName);
 
-// Every slot of a filled row holds a kernel of its own; size 1's column-twiddle slots hold
-// its plain kernels. Rows still empty are listed.
-TEST(ColCodeletTable, FilledRowsHoldDistinctKernels) {
+// Every slot of every row holds a kernel of its own, except that size 1's column-twiddle
+// slots hold its plain kernels: 12 distinct kernels a row, 8 in row 0.
+TEST(ColCodeletTable, EveryRowHoldsDistinctKernels) {
     std::set<KernelPtr> seen;
-    std::string empty;
     for (int r = 0; r < rows; ++r) {
-        if (entry(r, 0) == nullptr) {
-            empty += " " + std::to_string(colCodeletSizes[size_t(r)]);
-            for (int s = 0; s < colSlotsPerRow; ++s) EXPECT_EQ(entry(r, s), nullptr);
-            continue;
-        }
         for (int s = 0; s < colSlotsPerRow; ++s) {
             SCOPED_TRACE("size " + std::to_string(colCodeletSizes[size_t(r)]) + " slot " +
                          std::to_string(s));
@@ -434,8 +437,7 @@ TEST(ColCodeletTable, FilledRowsHoldDistinctKernels) {
                 EXPECT_TRUE(seen.insert(entry(r, s)).second) << "a kernel serves two slots";
         }
     }
-    RecordProperty("emptyRows", empty);
-    if (!empty.empty()) std::printf("column sizes without kernels yet:%s\n", empty.c_str());
+    EXPECT_EQ(seen.size(), size_t(12 * rows - 4));
 }
 
 }  // namespace

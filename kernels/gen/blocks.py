@@ -180,6 +180,12 @@ def pair_two_last(P):
     return [1] + list(range(3, (P + 1) // 2)) + [2]
 
 
+def dft7(k, u, scaled=False, u0_scaled=False):
+    """7-point DFT by symmetric pairs (`sympair`) whose zero-order output takes pair 2 last:
+    ((u0 + a1) + a3) + a2."""
+    return sympair(k, u, scaled, u0_scaled, y0_order=pair_two_last(7))
+
+
 def dft9(k, u, scaled=False, u0_scaled=False, shared_sum=False):
     """9-point DFT by symmetric pairs a_j = u_j + u_(9-j), b_j = u_j - u_(9-j). The pair
     (3, 6), whose multipliers depend only on k mod 3, is folded into the starting values:
@@ -418,6 +424,188 @@ def dft16(k, v, f2_cadd=False, i_first=False):
     return y
 
 
+# ------------------------------------------------------------------- radix-4 DFTs of 32 and 64
+# Cooley-Tukey with constant twiddles, decimation in time: 4-point DFTs over the points a
+# quarter apart, then the sums across the groups, where every eighth-turn factor is a fold
+# by 1 +- i and a fused multiply-add with sqrt(1/2), the factors w16 and w16^7 a tilt by
+# tan(pi/8) completed by cos(pi/8), and the others products with pool entries. Scaled: the
+# groups named by the callers take s in their 4-point DFTs (`dft4`), and s enters the sums
+# across the groups where a scaled group meets an unscaled one.
+def dft4_groups(k, y, step, order, scaled=(), folded=()):
+    """The 4-point DFTs of y_j, y_(j+step), y_(j+2 step), y_(j+3 step) for j = 0 .. step-1,
+    formed in the order `order` (a lazily read y is read group by group in that order);
+    the groups in `scaled` take the scale factor, those in `folded` give their outputs 1
+    and 3 times 1 + i and 1 - i (`dft4_rot45`)."""
+    D = [None] * step
+    for j in order:
+        u = [y[j + m * step] for m in range(4)]
+        D[j] = dft4_rot45(k, u) if j in folded else dft4(k, u, scaled=j in scaled)
+    return D
+
+
+def pair8(k, Da, Db, scaled=False):
+    """H_m = Da_m + w8^m Db_m, m = 0 .. 7, from the 4-point DFTs Da and Db (Db folded): w8
+    and w8^3 by sqrt(1/2) on the fold, w8^2 by a complex addition. Scaled: Db takes s."""
+    plus, minus, add_i = joins(k, scaled)
+    c = k.rconst(SQRT1_2, scaled)
+    H = [None] * 8
+    H[0], H[4] = plus(Da[0], Db[0]), minus(Da[0], Db[0])
+    H[1], H[5] = k.fma(Da[1], Db[1], c), k.fms(Da[1], Db[1], c)
+    H[2], H[6] = add_i(Da[2], Db[2], P90), add_i(Da[2], Db[2], M90)
+    H[3], H[7] = k.fms(Da[3], Db[3], c), k.fma(Da[3], Db[3], c)
+    return H
+
+
+def rotated(k, V, N, t):
+    """w_N^(t u) V[u] for u >= 1 by pool products; V[0] as it is."""
+    return [V[0]] + [root_product(k, V[u], N, t * u) for u in range(1, len(V))]
+
+
+def split_groups(k, E, Y1, Y5, Y3, Y7, interleaved=True):
+    """The last radix-2 stage of a length 8q (q = len(Y1)) with its odd half split again:
+    outputs v, v + 2q, v + 4q, v + 6q from E_v, E_(v+2q) and the twiddled odd quarters. For
+    v = u < q, E_u +- (Y1 + Y5 + Y3 + Y7)_u and E_(u+2q) +- i (Y1 + Y5 - Y3 - Y7)_u; for
+    v = u + q, the differences fold by 1 +- i and meet E_(u+q), E_(u+3q) with sqrt(1/2).
+    Yields (indices, values) per v: with `interleaved` v = u and v = u + q for each u in
+    turn, otherwise v = 0, 1, .., 2q - 1. E is read where each output needs it."""
+    q = len(Y1)
+    c = k.rconst(SQRT1_2)
+    sums, diffs = {}, {}
+
+    def low(u):
+        Ulo, Zlo = sums[u]
+        S0, D0 = k.add(Ulo, Zlo), k.sub(Ulo, Zlo)
+        Xa, Xe = k.add(E[u], S0), k.sub(E[u], S0)
+        Xc, Xg = k.cadd(E[u + 2 * q], D0, P90), k.cadd(E[u + 2 * q], D0, M90)
+        return [u + j * q for j in (0, 2, 4, 6)], [Xa, Xc, Xe, Xg]
+
+    def high(u):
+        Uhi, Zhi = diffs[u]
+        S, T = k.add(Uhi, Zhi), k.sub(Uhi, Zhi)
+        Ap, Am = k.cadd(T, S, P90), k.cadd(T, S, M90)
+        Xb, Xf = k.fma(E[u + q], Ap, c), k.fms(E[u + q], Ap, c)
+        Xd, Xh = k.fms(E[u + 3 * q], Am, c), k.fma(E[u + 3 * q], Am, c)
+        return [u + j * q for j in (1, 3, 5, 7)], [Xb, Xd, Xf, Xh]
+
+    for u in range(q):
+        if interleaved:
+            Ulo, Uhi = k.add(Y1[u], Y5[u]), k.sub(Y1[u], Y5[u])
+            Zlo, Zhi = k.add(Y3[u], Y7[u]), k.sub(Y3[u], Y7[u])
+            sums[u], diffs[u] = (Ulo, Zlo), (Uhi, Zhi)
+            yield low(u)
+            yield high(u)
+        else:
+            sums[u] = k.add(Y1[u], Y5[u]), k.add(Y3[u], Y7[u])
+            yield low(u)
+    if not interleaved:
+        for u in range(q):
+            diffs[u] = k.sub(Y1[u], Y5[u]), k.sub(Y3[u], Y7[u])
+            yield high(u)
+
+
+def collect(n, groups):
+    """The values of (indices, values) groups as one list in index order."""
+    y = [None] * n
+    for idx, vals in groups:
+        for i, val in zip(idx, vals):
+            y[i] = val
+    return y
+
+
+def groups_in_order(k, z, form, stages):
+    """First-stage DFTs formed stage by stage: for each (points, groups) of `stages` the
+    points of the lazily read z are read in the given order, then `form(k, z, groups)`
+    makes those groups (a list by group index, the others None)."""
+    D = {}
+    for points, groups in stages:
+        for p in points:
+            z[p]
+        part = form(k, z, groups)
+        D.update((g, part[g]) for g in groups)
+    return [D[g] for g in sorted(D)]
+
+
+DFT32_SCALED = (0, 1, 3, 5, 7)
+
+
+def dft32_groups(k, z, scaled=False, order=range(8)):
+    """First stage of the 32-point DFT: the 4-point DFTs of z_r, z_r+8, z_r+16, z_r+24,
+    group 4 folded; scaled: groups 0, 1, 3, 5 and 7 take s."""
+    return dft4_groups(k, z, 8, order, DFT32_SCALED if scaled else (), (4,))
+
+
+def dft32_outputs(k, D, scaled=False, interleaved=True):
+    """The 32-point DFT (4 x 8) from the eight 4-point DFTs D_r of `dft32_groups`: the
+    twiddles w32^(r j) on D_r(j) and the 8-point DFTs across the groups. The even groups make
+    the 16-point DFT of the even points: D_0 with D_4 by `pair8`; D_2(1) by the tilt and
+    D_6(1) by pool entry 3/16, joined with cos(pi/8); D_2(3) and D_6(3) the other way
+    round; D_2(2) and D_6(2) by sqrt(1/2) rotations; the odd groups are twiddled by pool
+    products and joined by `split_groups`. Scaled (D from dft32_groups with scaled): the
+    even groups 2, 4, 6 meet group 0 through s, the odd half is unchanged. Yields the
+    output groups of `split_groups`."""
+    c, kappa = k.rconst(SQRT1_2, scaled), k.rconst('cos_pi_8')
+    plus, minus, add_i = joins(k, scaled)
+    F = pair8(k, D[0], D[4], scaled)
+    E = [None] * 16
+    D2, D6 = D[2], D[6]
+    sm, df = k.add(D2[0], D6[0]), k.sub(D2[0], D6[0])
+    E[0], E[8] = plus(F[0], sm), minus(F[0], sm)
+    E[4], E[12] = add_i(F[4], df, P90), add_i(F[4], df, M90)
+    T2, W6 = tilt(k, D2[1]), root_product(k, D6[1], 16, 3)
+    sm, dfn = k.fma(W6, T2, kappa), k.fms(W6, T2, kappa)     # dfn = minus (W2 - W6)
+    E[1], E[9] = plus(F[1], sm), minus(F[1], sm)
+    E[5], E[13] = add_i(F[5], dfn, M90), add_i(F[5], dfn, P90)
+    u, v = k.add(D2[2], D6[2]), k.sub(D2[2], D6[2])
+    E[2] = k.fma(k.cmla(F[2], c, u, P90), v, c)
+    E[10] = k.fms(k.cmla(F[2], c, u, M90), v, c)
+    E[6] = k.fms(k.cmla(F[6], c, u, P90), v, c)
+    E[14] = k.fma(k.cmla(F[6], c, u, M90), v, c)
+    W2, T6 = root_product(k, D2[3], 16, 3), tilt(k, D6[3])
+    sm, df = k.fms(W2, T6, kappa), k.fma(W2, T6, kappa)
+    E[3], E[11] = plus(F[3], sm), minus(F[3], sm)
+    E[7], E[15] = add_i(F[7], df, P90), add_i(F[7], df, M90)
+    yield from split_groups(k, E, *(rotated(k, D[t], 32, t) for t in (1, 5, 3, 7)),
+                            interleaved=interleaved)
+
+
+def dft32(k, z, scaled=False):
+    """The 32-point DFT of z_0 .. z_31 (list), in natural order."""
+    return collect(32, dft32_outputs(k, dft32_groups(k, z, scaled), scaled))
+
+
+DFT64_SCALED = (0, 1, 2, 3, 5, 6, 7, 10, 14)
+DFT64_FOLDED = (8, 9, 11, 13, 15)
+
+
+def dft64_groups(k, y, scaled=False, order=range(16)):
+    """First stage of the 64-point DFT (4 x 4 x 4): the 4-point DFTs of y_j, y_j+16, y_j+32,
+    y_j+48, groups 8, 9, 11, 13 and 15 folded; scaled: groups 0, 1, 2, 3, 5, 6, 7, 10 and
+    14 take s."""
+    return dft4_groups(k, y, 16, order, DFT64_SCALED if scaled else (), DFT64_FOLDED)
+
+
+def dft64_even(k, D, scaled=False):
+    """The 32-point DFT of the even points from the even groups of `dft64_groups`: E[v]
+    for v < 16 is the even half's sum at v, E[v + 16] its difference."""
+    return collect(32, dft32_outputs(k, D[0::2], scaled))
+
+
+def dft64_outputs(k, D, E, scaled=False, interleaved=True):
+    """The last stage of the 64-point DFT: the odd groups r, r + 4 with r + 8, r + 12
+    (r = 1, 3) by `pair8` (the later ones through s when scaled), twiddled by w64 powers in
+    pool products and joined with the even half E (`dft64_even`, read where needed) by
+    `split_groups`, whose output groups it yields."""
+    G = {t: pair8(k, D[t], D[t + 8], scaled) for t in (1, 3, 5, 7)}
+    yield from split_groups(k, E, *(rotated(k, G[t], 64, t) for t in (1, 5, 3, 7)),
+                            interleaved=interleaved)
+
+
+def dft64(k, y, scaled=False):
+    """The 64-point DFT of y_0 .. y_63 (list), in natural order."""
+    D = dft64_groups(k, y, scaled)
+    return collect(64, dft64_outputs(k, D, dft64_even(k, D, scaled), scaled))
+
+
 # ------------------------------------------------------------------- prime-factor stages
 def pfa6(k, v, scaled=False):
     """6-point prime-factor DFT (2 x 3): butterflies on (v0, v3), (v4, v1), (v2, v5); the
@@ -435,6 +623,27 @@ def pfa6(k, v, scaled=False):
     return y
 
 
+def halves_2(k, v, scaled=False, centres=(0,)):
+    """First stage of a prime-factor DFT of size N = 2P (P odd): butterflies on
+    (v_2b, v_(2b+P) mod N), b = 0 .. P-1, the difference first minus second; returns the
+    sums and the differences by b. Scaled: the butterflies b in `centres`, whose sums and
+    differences pass unmultiplied into the DFTs after them, take s as s v_2b + s v_(2b+P)
+    and s v_2b - s v_(2b+P) (one multiply, two fused multiply-adds)."""
+    N = len(v)
+    P = N // 2
+    sums, diffs = [], []
+    for b in range(P):
+        i, j = (2 * b) % N, (2 * b + P) % N
+        if scaled and b in centres:
+            sj = k.smul(v[j])
+            sums.append(k.sfma(sj, v[i]))
+            diffs.append(k.snms(sj, v[i]))
+        else:
+            sums.append(k.add(v[i], v[j]))
+            diffs.append(k.sub(v[i], v[j]))
+    return sums, diffs
+
+
 def pfa_2xP(k, v, inner, scaled=False):
     """Prime-factor DFT of size 2P (P odd): butterflies on (v_2b, v_(2b+P) mod 2P), the
     difference first minus second, then the P-point DFT `inner(k, u)` of the sums and of
@@ -443,16 +652,7 @@ def pfa_2xP(k, v, inner, scaled=False):
     formed directly as s v0 + s vP and s v0 - s vP."""
     N = len(v)
     P = N // 2
-    pairs = [((2 * b) % N, (2 * b + P) % N) for b in range(P)]
-    sums, diffs = [], []
-    for idx, (i, j) in enumerate(pairs):
-        if scaled and idx == 0:
-            sj = k.smul(v[j])
-            sums.append(k.sfma(sj, v[i]))
-            diffs.append(k.snms(sj, v[i]))
-        else:
-            sums.append(k.add(v[i], v[j]))
-            diffs.append(k.sub(v[i], v[j]))
+    sums, diffs = halves_2(k, v, scaled)
     if scaled:
         ys = inner(k, sums, scaled=True, u0_scaled=True)
         yd = inner(k, diffs, scaled=True, u0_scaled=True)
@@ -463,6 +663,31 @@ def pfa_2xP(k, v, inner, scaled=False):
         y[((P + 1) * k2) % N] = ys[k2]
         y[(P + (P + 1) * k2) % N] = yd[k2]
     return y
+
+
+def pfa_2xPx3(k, v, dft_p, scaled=False):
+    """Prime-factor DFT of size N = 6P (P odd, prime to 3) in three stages without twiddles:
+    input point (N/2 c2 + N/3 c3 + N/P cP) mod N. Stage 1: the butterflies over c2 (pairs
+    n, n + N/2, the one with c2 = 0 first); stage 2: for each c3 the P-point DFT
+    `dft_p(k, u)` over cP of the sums and of the differences; stage 3: for each output class
+    r = 0 .. 2P-1 (r mod 2 and r mod P select the results of stage 2) the 3-point DFT over
+    c3, whose result k3 is the output index of {r, r + 2P, r + 4P} congruent to k3 mod 3.
+    Yields (indices, values) for r = 0 .. 2P-1, the indices ascending. Scaled: s enters the
+    P-point DFTs, called as dft_p(k, u, scaled=True, u0_scaled=True), and the butterflies
+    whose sum and difference are their pass-through inputs (cP = 0)."""
+    N = len(v)
+    P = N // 6
+    # Stage 1 pairs butterfly b with (2b, 2b + N/2): 2b = N/3 c3 + N/P cP (mod N).
+    sums, diffs = halves_2(k, v, scaled, centres=[P * c3 for c3 in range(3)])
+    Y = [[], []]
+    for c3 in range(3):
+        for half, u in ((0, sums), (1, diffs)):
+            w = [u[(P * c3 + 3 * cp) % (3 * P)] for cp in range(P)]
+            Y[half].append(dft_p(k, w, scaled=True, u0_scaled=True) if scaled else dft_p(k, w))
+    for r in range(2 * P):
+        Z = dft3(k, *(Y[r % 2][c3][r % P] for c3 in range(3)))
+        idx = [r + 2 * P * t for t in range(3)]
+        yield idx, [Z[i % 3] for i in idx]
 
 
 def pfa_2xP_packed(k, inner):
@@ -487,24 +712,30 @@ def pfa10(k, v, scaled=False):
     return pfa_2xP(k, v, sympair, scaled)
 
 
-def pfa_outputs(k, v, P1, P2, dft_a, dft_b, a_first):
+def pfa_groups(k, v, P1, P2, dft_a, dft_b, a_first):
     """Prime-factor DFT of size N = P1 P2 (P1, P2 coprime) on v index (P2 a + P1 b) mod N,
     a < P1, b < P2: the P1-point DFT dft_a(k, u) over a for every b and the P2-point DFT
     dft_b(k, u) over b for every a, the one over a first when `a_first`; output index
-    (P2 (P2^-1 mod P1) ka + P1 (P1^-1 mod P2) kb) mod N. Yields (index, value) as the
-    second DFTs form them, so that a caller can store each output at once."""
+    (P2 (P2^-1 mod P1) ka + P1 (P1^-1 mod P2) kb) mod N. Yields (indices, values) per DFT
+    of the second stage as it forms them, so that a caller can store its outputs at once."""
     N = P1 * P2
     ca, cb = P2 * pow(P2, -1, P1), P1 * pow(P1, -1, P2)
     if a_first:
         first = [dft_a(k, [v[(P2 * a + P1 * b) % N] for a in range(P1)]) for b in range(P2)]
         for ka in range(P1):
-            for kb, val in enumerate(dft_b(k, [f[ka] for f in first])):
-                yield (ca * ka + cb * kb) % N, val
+            vals = dft_b(k, [f[ka] for f in first])
+            yield [(ca * ka + cb * kb) % N for kb in range(P2)], vals
     else:
         first = [dft_b(k, [v[(P2 * a + P1 * b) % N] for b in range(P2)]) for a in range(P1)]
         for kb in range(P2):
-            for ka, val in enumerate(dft_a(k, [f[kb] for f in first])):
-                yield (ca * ka + cb * kb) % N, val
+            vals = dft_a(k, [f[kb] for f in first])
+            yield [(ca * ka + cb * kb) % N for ka in range(P1)], vals
+
+
+def pfa_outputs(k, v, P1, P2, dft_a, dft_b, a_first):
+    """The outputs of `pfa_groups` one by one, as (index, value)."""
+    for idx, vals in pfa_groups(k, v, P1, P2, dft_a, dft_b, a_first):
+        yield from zip(idx, vals)
 
 
 def pfa(k, v, P1, P2, dft_a, dft_b, a_first):

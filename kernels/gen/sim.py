@@ -315,6 +315,7 @@ class ColumnMemory:
         self.reads = [0] * n
         self.first_store = None
         self.last_load = -1
+        self.work = {}
 
     def op(self, v, args, pos):
         op = v.op
@@ -328,6 +329,13 @@ class ColumnMemory:
             if self.first_store is None:
                 self.first_store = pos
             return None
+        if op == 'wst':
+            self.work[v.imm] = list(args[0])
+            return None
+        if op == 'wld':
+            if v.imm not in self.work:
+                raise DescriptionError('working array entry %d read before it is written' % v.imm)
+            return list(self.work[v.imm])
         if op == 'gtw':
             tw = self.variant.twiddles
             return [tw[v.imm - 1] if tw is not None else complex(math.nan, math.nan)] * len(self.x[0])

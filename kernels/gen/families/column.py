@@ -60,6 +60,10 @@ class ColumnKernel(Kernel):
     def points(self):
         return [self.load(p) for p in range(self.n)]
 
+    def lazy_points(self):
+        """The points of the step, each loaded where the description first uses it."""
+        return LazyPoints(self)
+
     def store(self, p, v):
         assert 0 <= p < self.n
         self._new(None, 'pst', (v,), p, level='step')
@@ -71,6 +75,35 @@ class ColumnKernel(Kernel):
         """Store the (point, value) pairs in the order given."""
         for p, v in outputs:
             self.store(p, v)
+
+    def store_groups(self, groups):
+        """Stores (indices, values) groups as they come, each in ascending index order."""
+        for idx, vals in groups:
+            self.store_each(sorted(zip(idx, vals), key=lambda t: t[0]))
+
+    def work_store(self, slot, v):
+        """v to entry `slot` of the step's working array (a stack array of whole vectors)."""
+        self._new(None, 'wst', (v,), slot, level='step')
+
+    def work_load(self, slot):
+        """Entry `slot` of the working array, as stored there earlier in the step."""
+        return self._new('v', 'wld', (), slot, level='step')
+
+
+class LazyPoints:
+    """Point p of a step, loaded (and twiddled) the first time a description reads it."""
+
+    def __init__(self, kernel):
+        self.kernel = kernel
+        self.loaded = {}
+
+    def __len__(self):
+        return self.kernel.n
+
+    def __getitem__(self, p):
+        if p not in self.loaded:
+            self.loaded[p] = self.kernel.load(p)
+        return self.loaded[p]
 
 
 # ------------------------------------------------------------------- operation counts
@@ -98,6 +131,8 @@ def _classes(v, fwd, kind):
         return ['st']
     if op in ('dsel', 'ssel', 'gtw'):
         return []
+    if op in ('wst', 'wld'):
+        return ['work']
     return ['perm']
 
 
@@ -162,7 +197,8 @@ class ColumnFamily(Family):
         if expected is None:
             return
         for kind in ('plain', 'scale'):
-            got = {c: d for c, d in profile(kernel, False, kind).items() if c not in ('ld', 'st')}
+            got = {c: d for c, d in profile(kernel, False, kind).items()
+                   if c not in ('ld', 'st', 'work')}
             want = {c: d for c, d in expected.get(kind, {}).items() if d}
             if kind in expected and got != want:
                 raise sim.DescriptionError('%s %s: %s per step, expected %s'
@@ -186,6 +222,8 @@ class ColumnFamily(Family):
             return 'tw%d' % v.imm
         if v.op == 'twmul':
             return 'x%dt' % v.args[0].imm
+        if v.op == 'wld':
+            return 'e%d' % v.imm
         return None
 
     def directional(self, v):
@@ -199,18 +237,26 @@ class ColumnFamily(Family):
             return 'O::template colTwid<W>(aux, %d)' % (v.imm - 1)
         if v.op == 'twmul':
             return 'O::template twmul<W, %s>(%s)' % (P90, ', '.join(n(a) for a in v.args))
+        if v.op == 'wld':
+            return 'O::ld<O::L>(work + %d)' % (2 * body.kernel.L * v.imm)
         return None
 
     def stmt(self, v, body):
+        if v.op == 'wst':
+            return 'O::st<O::L>(work + %d, %s);' % (2 * body.kernel.L * v.imm, body.n(v.args[0]))
         return 'io.template st<%d>(%s);' % (v.imm, body.n(v.args[0]))
 
     def emit(self, kernel, tables, source):
         body = Body(kernel, tables, self)
+        extra = ['        [[maybe_unused]] constexpr bool S = K == colScale;',
+                 '        [[maybe_unused]] constexpr bool W = K == colTwid;']
+        slots = [v.imm for v in kernel.ops if v.op == 'wst' and v.id in body.live]
+        if slots:
+            extra.append('        alignas(64) T work[%d];  // the working array of a step'
+                         % (2 * kernel.L * (max(slots) + 1)))
         lines = body.open_run(
             '%d-point column transform, one vector step (%s).' % (kernel.n, source), 'ColBody',
-            'bool F, int K, class Shell', 'Shell&& shell',
-            ['        [[maybe_unused]] constexpr bool S = K == colScale;',
-             '        [[maybe_unused]] constexpr bool W = K == colTwid;'])
+            'bool F, int K, class Shell', 'Shell&& shell', extra)
         lines.append('        shell([&](auto&& steps) ZK_LAMBDA_INLINE {')
         lines += body.level_lines('phase', ' ' * 12)
         lines.append('            steps([&](const auto& io) ZK_LAMBDA_INLINE {')

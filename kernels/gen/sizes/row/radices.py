@@ -6,8 +6,8 @@ returns the R outputs. size_R(k) builds the row kernel of radix R around its DFT
 (families/row.py); EXPECTED holds the complex multiply-adds of one block of L columns,
 the twiddle step's 2 (R - 1) included.
 """
-from blocks import (SQRT1_2, dft3, dft3_of, dft4, dft8, dft9, pfa, pfa6, pfa12, pfa15, pfa_2xP,
-                    root_product, sympair, tilt)
+from blocks import (SQRT1_2, dft3, dft3_of, dft4, dft8, dft9, dft32, dft64, pfa, pfa6, pfa12,
+                    pfa15, pfa_2xP, root_product, sympair, tilt)
 from ir import M90, P90
 
 
@@ -83,93 +83,6 @@ def dft16_dif(k, y):
     X[5], X[13] = k.cadd(A1, B1n, M90), k.cadd(A1, B1n, P90)
     X[3], X[11] = k.add(A3, B3), k.sub(A3, B3)
     X[7], X[15] = k.cadd(A2, B2, P90), k.cadd(A2, B2, M90)
-    return X
-
-
-# ----------------------------------------------------------------- split radix 32 and 64
-def d4(k, p, fused=False):
-    """4-point DFT of p0..p3; fused: outputs 1 and 3 times (1 + i) and (1 - i)."""
-    a, b = k.add(p[0], p[2]), k.sub(p[0], p[2])
-    e, f = k.add(p[1], p[3]), k.sub(p[1], p[3])
-    if fused:
-        h, g = k.sub(b, f), k.add(b, f)
-        return [k.add(a, e), k.cadd(h, g, P90), k.sub(a, e), k.cadd(h, g, M90)]
-    return [k.add(a, e), k.cadd(b, f, P90), k.sub(a, e), k.cadd(b, f, M90)]
-
-
-def h8(k, Da, Db):
-    """DFT-8 of the sequence whose even positions are Da's points and odd positions Db's
-    (Db in the fused form): H_k = Da_k + w8^k Db_k."""
-    s = k.rconst(SQRT1_2)
-    H = [None] * 8
-    H[0], H[4] = k.add(Da[0], Db[0]), k.sub(Da[0], Db[0])
-    H[1], H[5] = k.fma(Da[1], Db[1], s), k.fms(Da[1], Db[1], s)
-    H[2], H[6] = k.cadd(Da[2], Db[2], P90), k.cadd(Da[2], Db[2], M90)
-    H[3], H[7] = k.fms(Da[3], Db[3], s), k.fma(Da[3], Db[3], s)
-    return H
-
-
-def split_outputs(k, E, Y1, Y5, Y3, Y7, X):
-    """The split-radix butterflies of a length 8q (q = len(Y1)): outputs u, u + 2q, u + 4q,
-    u + 6q from E_u, E_u+2q and the sums of the odd quarters, u + q, u + 3q, u + 5q, u + 7q
-    from their differences (which carry w8 and w8^3)."""
-    q = len(Y1)
-    s = k.rconst(SQRT1_2)
-    for u in range(q):
-        Ulo, Uhi = k.add(Y1[u], Y5[u]), k.sub(Y1[u], Y5[u])
-        Zlo, Zhi = k.add(Y3[u], Y7[u]), k.sub(Y3[u], Y7[u])
-        S0, D0 = k.add(Ulo, Zlo), k.sub(Ulo, Zlo)
-        X[u], X[u + 4 * q] = k.add(E[u], S0), k.sub(E[u], S0)
-        X[u + 2 * q] = k.cadd(E[u + 2 * q], D0, P90)
-        X[u + 6 * q] = k.cadd(E[u + 2 * q], D0, M90)
-        S, T = k.add(Uhi, Zhi), k.sub(Uhi, Zhi)
-        Ap, Am = k.cadd(T, S, P90), k.cadd(T, S, M90)
-        X[u + q], X[u + 5 * q] = k.fma(E[u + q], Ap, s), k.fms(E[u + q], Ap, s)
-        X[u + 3 * q], X[u + 7 * q] = k.fms(E[u + 3 * q], Am, s), k.fma(E[u + 3 * q], Am, s)
-
-
-def rotated(k, V, N, t):
-    """w_N^(t u) V[u] for u >= 1 by pool products; V[0] as it is."""
-    return [V[0]] + [root_product(k, V[u], N, t * u) for u in range(1, len(V))]
-
-
-def dft32_from(k, D):
-    """DFT-32 from the eight 4-point DFTs D_r over z_r, z_r+8, z_r+16, z_r+24 (D_4 fused)."""
-    s, c = k.rconst(SQRT1_2), k.rconst('cos_pi_8')
-    F = h8(k, D[0], D[4])
-    E = [None] * 16
-    D2, D6 = D[2], D[6]
-    sm, df = k.add(D2[0], D6[0]), k.sub(D2[0], D6[0])
-    E[0], E[8] = k.add(F[0], sm), k.sub(F[0], sm)
-    E[4], E[12] = k.cadd(F[4], df, P90), k.cadd(F[4], df, M90)
-    T2, W6 = tilt(k, D2[1]), root_product(k, D6[1], 16, 3)
-    sm, dfn = k.fma(W6, T2, c), k.fms(W6, T2, c)     # dfn = minus (W2 - W6)
-    E[1], E[9] = k.add(F[1], sm), k.sub(F[1], sm)
-    E[5], E[13] = k.cadd(F[5], dfn, M90), k.cadd(F[5], dfn, P90)
-    u, v = k.add(D2[2], D6[2]), k.sub(D2[2], D6[2])
-    E[2] = k.fma(k.cmla(F[2], s, u, P90), v, s)
-    E[10] = k.fms(k.cmla(F[2], s, u, M90), v, s)
-    E[6] = k.fms(k.cmla(F[6], s, u, P90), v, s)
-    E[14] = k.fma(k.cmla(F[6], s, u, M90), v, s)
-    W2, T6 = root_product(k, D2[3], 16, 3), tilt(k, D6[3])
-    sm, df = k.fms(W2, T6, c), k.fma(W2, T6, c)
-    E[3], E[11] = k.add(F[3], sm), k.sub(F[3], sm)
-    E[7], E[15] = k.cadd(F[7], df, P90), k.cadd(F[7], df, M90)
-    X = [None] * 32
-    split_outputs(k, E, *(rotated(k, D[t], 32, t) for t in (1, 5, 3, 7)), X)
-    return X
-
-
-def dft32(k, z):
-    return dft32_from(k, [d4(k, z[r::8], fused=(r == 4)) for r in range(8)])
-
-
-def dft64(k, y):
-    D = [d4(k, y[j::16], fused=j in (8, 9, 11, 13, 15)) for j in range(16)]
-    E = dft32_from(k, D[0::2])
-    G = {t: h8(k, D[t], D[t + 8]) for t in (1, 3, 5, 7)}
-    X = [None] * 64
-    split_outputs(k, E, *(rotated(k, G[t], 64, t) for t in (1, 5, 3, 7)), X)
     return X
 
 
