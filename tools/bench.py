@@ -12,9 +12,15 @@ plugin (tools/insncount.c, built here with the host's C compiler), and reports
 and one store per data vector). Counts are exact and repeatable; they stand in for speed
 where no SVE hardware is at hand.
 
-usage: tools/bench.py [--lib fp16|fp32|fp64]... [--outofplace] [N*BATCH]...
+With --profile, the instructions per transform are also split by the plug-in function
+they run in (the plugin counts them per translation block as well; the plug-in's symbols
+place the blocks), the rest being the driver's loop and the runtime.
+
+usage: tools/bench.py [--lib fp16|fp32|fp64]... [--outofplace] [--profile] [N*BATCH]...
        (default: fp32 and fp64, n = 64 256 1024 4096 32768 1000 4099, batches 1 and 64)
 """
+import bisect
+import re
 import math
 import os
 import subprocess
@@ -37,19 +43,79 @@ def plugin():
     return library
 
 
-def count(lib, shape, repetitions, outofplace, counter):
-    """Guest instructions of one fftrun run, and the lines it printed."""
-    if os.path.exists(counter):
-        os.unlink(counter)
+def run(lib, shape, repetitions, outofplace, env):
+    """fftrun in its counting mode under a plugin; the lines it printed."""
     # Equal-length arguments in both runs keep the initial stack, and so start-up, alike.
     args = [os.path.join(ROOT, "tools", "emulate.sh"), os.path.join(BUILD, "bin", "fftrun"),
             "--lib", lib, "--outofplace" if outofplace else "--inplace",
             "--bench", "%06d" % repetitions, shape]
-    env = dict(os.environ, QEMU_PLUGIN="file=" + plugin(), INSNCOUNT_OUT=counter)
-    out = subprocess.run(args, env=env, check=True, capture_output=True, text=True).stdout
+    env = dict(os.environ, QEMU_PLUGIN="file=" + plugin(), **env)
+    return subprocess.run(args, env=env, check=True, capture_output=True, text=True).stdout
+
+
+def count(lib, shape, repetitions, outofplace, counter):
+    """Guest instructions of one fftrun run, and the lines it printed."""
+    if os.path.exists(counter):
+        os.unlink(counter)
+    out = run(lib, shape, repetitions, outofplace, {"INSNCOUNT_OUT": counter})
     with open(counter) as f:
         insns = [int(line.split()[1]) for line in f if line.startswith("insns:")]
     return insns[-1], out
+
+
+def profile(lib, shape, repetitions, outofplace, counter):
+    """Instructions per translation block of one run (address -> count), and the plug-in's
+    load address."""
+    out = run(lib, shape, repetitions, outofplace, {"INSNCOUNT_OUT": counter + ".total", "INSNPROFILE_OUT": counter})
+    blocks = {}
+    with open(counter) as f:
+        for line in f:
+            address, n = line.split()
+            blocks[int(address, 16)] = blocks.get(int(address, 16), 0) + int(n)
+    base = int(re.search(r"loaded at (0x[0-9a-f]+)", out).group(1), 16)
+    return blocks, base
+
+
+def short(name):
+    """A function name without namespaces, template arguments of classes and parameters."""
+    name = re.sub(r"\(.*\)( const)?$", "", name)
+    name = re.sub(r"zelk::fft::sve256::|zelk::fft::|\(anonymous namespace\)::", "", name)
+    return re.sub(r"^(void|[\w:<>]+\*?) (?=\w)", "", name)
+
+
+class Symbols:
+    """The functions of a plug-in library by address."""
+
+    def __init__(self, library):
+        nm = subprocess.run(["llvm-nm-16", "-C", "--defined-only", "--print-size", library],
+                            check=True, capture_output=True, text=True).stdout
+        entries = []
+        for line in nm.splitlines():
+            parts = line.split(None, 3)
+            if len(parts) == 4 and parts[2] in "tTwW":
+                entries.append((int(parts[0], 16), int(parts[1], 16), short(parts[3])))
+        entries.sort()
+        self.starts = [e[0] for e in entries]
+        self.entries = entries
+
+    def name(self, offset):
+        i = bisect.bisect_right(self.starts, offset) - 1
+        if i >= 0 and offset < self.entries[i][0] + self.entries[i][1]:
+            return self.entries[i][2]
+        return None
+
+
+def breakdown(lib, shape, extra, batch, outofplace, counter, symbols):
+    """Instructions per transform by plug-in function, most first."""
+    low, base = profile(lib, shape, 1, outofplace, counter)
+    high, _ = profile(lib, shape, 1 + extra, outofplace, counter)
+    per = {}
+    for address in set(low) | set(high):
+        n = high.get(address, 0) - low.get(address, 0)
+        if n:
+            name = symbols.name(address - base) or "(driver loop and runtime)"
+            per[name] = per.get(name, 0) + n / (extra * batch)
+    return sorted(per.items(), key=lambda item: -item[1])
 
 
 def field(output, name):
@@ -60,13 +126,15 @@ def field(output, name):
 
 
 def main(argv):
-    libs, shapes, outofplace = [], [], False
+    libs, shapes, outofplace, by_function = [], [], False, False
     args = iter(argv)
     for a in args:
         if a == "--lib":
             libs.append(next(args))
         elif a == "--outofplace":
             outofplace = True
+        elif a == "--profile":
+            by_function = True
         elif a in ("-h", "--help"):
             print(__doc__)
             return 0
@@ -83,15 +151,24 @@ def main(argv):
         counter = os.path.join(tmp, "insns")
         for lib in libs:
             E = ELEMENTS[lib]
+            symbols = Symbols(os.path.join(BUILD, "bin", "libzelk_fft_sve256_%s.so" % lib)) if by_function else None
             for n, batch in shapes:
                 shape = "c%d*%d" % (n, batch)
                 extra = max(1, min(16, (1 << 18) // (n * batch)))
-                low, out = count(lib, shape, 1, outofplace, counter)
-                high, _ = count(lib, shape, 1 + extra, outofplace, counter)
-                per = (high - low) / (extra * batch)
                 bound = 5 * n * math.log2(n) / (2 * E) + 4 * n / E
+                try:
+                    low, out = count(lib, shape, 1, outofplace, counter)
+                    high, _ = count(lib, shape, 1 + extra, outofplace, counter)
+                except subprocess.CalledProcessError as e:
+                    print("%-5s %7d %5d  fftrun failed (%s)" % (lib, n, batch, e.returncode), flush=True)
+                    continue
+                per = (high - low) / (extra * batch)
                 print("%-5s %7d %5d  %-28s %12.0f %10.0f %7.2f" % (
                     lib, n, batch, field(out, "factors"), per, bound, per / bound), flush=True)
+                if by_function:
+                    for name, insns in breakdown(lib, shape, extra, batch, outofplace, counter, symbols):
+                        if insns >= 0.005 * per:
+                            print("%52s %10.0f %5.1f%%  %s" % ("", insns, 100 * insns / per, name))
     return 0
 
 

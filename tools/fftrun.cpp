@@ -380,6 +380,9 @@ bool runPlugin(void* handle, const std::string& label, const Options& options) {
     const auto* rc =
         static_cast<FactoryMaker<T, T, Complex>*>(dlsym(handle, (prefix + "_rc").c_str()));
     if (!cc || !rc) return false;
+    Dl_info where;
+    if (options.bench >= 0 && dladdr(cc, &where))  // for mapping profiles to functions
+        std::printf("%s loaded at %p\n", label.c_str(), where.dli_fbase);
     const Configuration config;
     for (const Shape& shape : options.shapes) {
         std::printf("%s %s %s %s\n", label.c_str(), shape.text.c_str(),
