@@ -148,7 +148,6 @@ TEST_P(ContiguousPlans, MatchTheReference) {
     for (bool outOfPlace : {false, true})
         for (const Layout& layout : layouts) {
             HostPlan p = createPlan(*factory, layout, outOfPlace, useTwiddleCache);
-            if (!kernelsPresent(p.list.data())) GTEST_SKIP() << describe(p.list) << ": kernels not built yet";
             SCOPED_TRACE(describe(p.list) + (outOfPlace ? " out of place" : " in place") + " count " +
                          std::to_string(layout.count));
             ASSERT_TRUE(p);
@@ -194,8 +193,6 @@ class LongPlans : public ::testing::TestWithParam<int> {};
 TEST_P(LongPlans, SatisfyTheTransformIdentities) {
     const int64_t n = GetParam();
     auto factory = makeComplex();
-    const FactorList record = queryRecord(*factory, n);
-    if (!kernelsPresent(record.data())) GTEST_SKIP() << describe(record) << ": kernels not built yet";
     const Layout layout{n, 2, 2 * n + 4, 2 * n + 12};
     std::mt19937_64 rng{uint64_t(n)};
     const int64_t at[2] = {int64_t(rng() % uint64_t(n)), int64_t(rng() % uint64_t(n))};
@@ -260,17 +257,19 @@ std::vector<int> longLengths() {
 INSTANTIATE_TEST_SUITE_P(Lengths, LongPlans, ::testing::ValuesIn(longLengths()),
                          [](const auto& info) { return "N" + std::to_string(info.param); });
 
-// One length of each class whose kernels are built; empty when none is.
+// One length of each class, the first of the candidates that has it. Only the half- and
+// single-precision builds pad some length to a block-kernel length.
 struct ClassCase {
     const char* what;
     std::vector<int> candidates;
+    bool inThisBuild = true;
 };
 const ClassCase classCases[] = {
-    {"two factors", {70, 22, 100}},
-    {"three factors", {1000, 275, 242}},
-    {"radix-16 run", {10240, 12288, 32768}},
-    {"Bluestein over a split", {17, 97, 127}},
-    {"Bluestein over a block kernel", {23, 29, 13 * 13}},
+    {"two factors", {70}},
+    {"three factors", {1000}},
+    {"radix-16 run", {10240}},
+    {"Bluestein over a split", {17}},
+    {"Bluestein over a block kernel", {23}, bits != 64},
 };
 
 bool hasClass(const FactorList& list, const char* what) {
@@ -282,11 +281,11 @@ bool hasClass(const FactorList& list, const char* what) {
     return false;
 }
 
+// The length of the class in this build, or 0 when the build has none.
 int64_t lengthOf(ComplexFactory& factory, const ClassCase& c) {
-    for (int n : c.candidates) {
-        const FactorList list = queryRecord(factory, n);
-        if (hasClass(list, c.what) && kernelsPresent(list.data())) return n;
-    }
+    for (int n : c.candidates)
+        if (hasClass(queryRecord(factory, n), c.what)) return n;
+    EXPECT_FALSE(c.inThisBuild) << "no " << c.what << " among the candidates";
     return 0;
 }
 
@@ -304,10 +303,7 @@ TEST(ContiguousPlanTwiddles, WrittenOnceAndShared) {
     for (const ClassCase& c : classCases) {
         auto factory = makeComplex();
         const int64_t n = lengthOf(*factory, c);
-        if (n == 0) {
-            std::printf("note: no %s length with built kernels\n", c.what);
-            continue;
-        }
+        if (n == 0) continue;
         SCOPED_TRACE(std::string(c.what) + " n " + std::to_string(n));
         const std::vector<T> x = randomValues(size_t(2 * n), 9);
         const FftDim dim{n, 0, 0};
@@ -368,7 +364,7 @@ TEST(ContiguousPlanTwiddles, PlanHoldsTheStorageUntilDestroyed) {
 TEST(BluesteinPlans, LeaveTheFactorListUntouched) {
     auto factory = makeComplex();
     const int64_t n = lengthOf(*factory, classCases[3]);
-    if (n == 0) GTEST_SKIP() << "no Bluestein length with built kernels";
+    ASSERT_NE(n, 0);
     const FftDim dim{n, 0, 0};
     FactorList list;
     TwiddleBuffer<T> none;
@@ -395,7 +391,7 @@ TEST(BluesteinPlans, LeaveTheFactorListUntouched) {
 TEST(BluesteinPlans, FailedFilterTransformLeavesTheRangeUnwritten) {
     auto factory = makeComplex();
     const int64_t n = lengthOf(*factory, classCases[3]);
-    if (n == 0) GTEST_SKIP() << "no Bluestein length with built kernels";
+    ASSERT_NE(n, 0);
     const FftDim dim{n, 0, 0};
     const FftBatch batch{1, 0, 0};
     FactorList list;

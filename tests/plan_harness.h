@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "kernels/codelet.h"
 #include "tests/reference.h"
 #include "tests/test_support.h"
 
@@ -21,29 +20,6 @@ using InPlan = Plan<T, Placement::Inplace>;
 using OutPlan = Plan<T, Placement::Ooplace>;
 
 inline constexpr size_t guardElements = 16;
-
-// Whether every kernel that the plan of a contiguous record calls is in codeletTable (a
-// Bluestein record: those of its sub-plan). Kernel sizes whose rows are still empty give
-// a plan that cannot run.
-inline bool kernelsPresent(const int32_t* record) {
-    using namespace sve256;
-    const auto col = [](int64_t f) {
-        const int64_t row = lowerBound(colCodeletSizes, f);
-        for (int s = 0; s < colSlotsPerRow; ++s)
-            if (!codeletTable.col[row * colSlotsPerRow + s]) return false;
-        return true;
-    };
-    const auto rows = [](int64_t r) {
-        const int64_t row = lowerBound(rowCodeletSizes, r);
-        return codeletTable.row[row * rowSlotsPerRow] && codeletTable.row[row * rowSlotsPerRow + 1];
-    };
-    switch (recordFactorCount(record[0])) {
-        case 1: return true;
-        case 2: return col(record[1]) && rows(record[2]);
-        case 3: return col(record[1]) && (record[2] >= 0x10000 || col(record[2])) && rows(record[3]);
-        default: return false;
-    }
-}
 
 // Bit-for-bit equality (the guard pattern is a NaN, which compares unequal to itself).
 inline bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
@@ -110,8 +86,6 @@ struct HostPlan {
     explicit operator bool() const { return outOfPlace ? bool(out) : bool(in); }
 };
 
-// No plan is created for a record whose kernels are not all built (a Bluestein
-// constructor would run its sub-plan); the caller skips such lengths.
 inline HostPlan createPlan(ComplexFactory& factory, const Layout& layout, bool outOfPlace,
                            int flags = 0) {
     HostPlan p;
@@ -123,7 +97,6 @@ inline HostPlan createPlan(ComplexFactory& factory, const Layout& layout, bool o
                                     : factory.queryInplace(1, &dim, flags, p.list, cached);
     p.twiddles = HostTwiddles(size);
     if (cached) p.twiddles.handle = cached;
-    if (p.list[0] != 0 && !kernelsPresent(p.list.data())) return p;
     const FftBatch batch{layout.count, layout.inDist, layout.outDist};
     if (outOfPlace)
         p.out = factory.createOoplace(1, &dim, &batch, flags, p.list.data(), p.twiddles.handle);

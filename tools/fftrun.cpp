@@ -147,8 +147,8 @@ Options parseArguments(int argc, char** argv) {
         }
     }
     if (options.shapes.empty())
-        for (const char* s : {"c8", "c60*16", "c64*100", "c70*8", "c1000", "c1024", "c32768", "c17",
-                              "c64x48", "r100"})
+        for (const char* s : {"c8", "c60*16", "c64*100", "c70*8", "c1000", "c1024", "c32768", "c127",
+                              "c4099", "c64x48", "r100"})
             options.shapes.push_back(parseShape(s));
     if (options.libs.empty()) options.libs = {"fp16", "fp32", "fp64"};
     return options;
