@@ -78,9 +78,9 @@ def profile(lib, shape, repetitions, outofplace, counter):
 
 def short(name):
     """A function name without namespaces, template arguments of classes and parameters."""
-    name = re.sub(r"\(.*\)( const)?$", "", name)
     name = re.sub(r"zelk::fft::sve256::|zelk::fft::|\(anonymous namespace\)::", "", name)
-    return re.sub(r"^(void|[\w:<>]+\*?) (?=\w)", "", name)
+    name = re.sub(r"\(.*\)( const)?$", "", name)
+    return re.sub(r"^[\w:<>]+( const)?\*? (?=\w)", "", name)
 
 
 class Symbols:
