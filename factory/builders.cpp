@@ -7,10 +7,14 @@
 
 #include "factory/factories.h"
 #include "factory/planning.h"
+#include "plans/complex/blocked.h"
 #include "plans/complex/bluestein.h"
 #include "plans/complex/direct.h"
 #include "plans/complex/null_plans.h"
 #include "plans/complex/split.h"
+#include "plans/complex/strided.h"
+#include "plans/complex/vec_radix16.h"
+#include "plans/complex/vec_split.h"
 
 namespace zelk::fft::sve256 {
 namespace {
@@ -18,9 +22,6 @@ namespace {
 // Parts of a plan-kind code: (rank class << 8) | (kind << 4) | strided | flag.
 constexpr int codeStrided = 0x8;
 constexpr int codeFlag = 0x4;  // stride conflict (one-dimensional), not packed (rank >= 3)
-
-// Distances of adjacent columns.
-bool unitStride(int64_t s) { return s == 0 || s == 2; }
 
 // The radix of a run in the middle factor of a three-factor record (16 or 8), else 0.
 int middleRun(const int32_t* record) {
@@ -127,6 +128,62 @@ std::unique_ptr<PlanOf<T, OutOfPlace>> contiguousPlan(FftSeqFactoryCC<T>& factor
     else return std::make_unique<InplaceCCBluestein<T>>(factory, n, batch, factors, buffer);
 }
 
+// A one-dimensional transform over strided points (rank 1 with a dimension that is not
+// contiguous, or a column plan at rank -1): count transforms of dims[0] at the batch's
+// distances. A single-factor record runs one column kernel over all adjacent columns, or one
+// call per transform; any other record forms a plan-kind code from its kind and the
+// stride-conflict test.
+template <class T, bool OutOfPlace>
+std::unique_ptr<PlanOf<T, OutOfPlace>> stridedPlan(FftSeqFactoryCC<T>& factory, const FftDim* dims,
+                                                   const FftBatch* batch, int32_t* factors,
+                                                   TwiddleBuffer<T>& buffer) {
+    const FftDim& d = dims[0];
+    const bool adjacent = adjacentColumns(*batch, OutOfPlace);
+    if (factors[0] == 1) {
+        if constexpr (OutOfPlace) {
+            if (adjacent) return std::make_unique<OoplaceCCVecDirect<T>>(dims, batch);
+            return std::make_unique<OoplaceCCVecLoop<T>>(dims, batch);
+        } else {
+            if (adjacent) return std::make_unique<InplaceCCVecDirect<T>>(d.n, d.inStride, batch->count);
+            return std::make_unique<InplaceCCVecLoop<T>>(d.n, d.inStride, batch->count, batch->inDist);
+        }
+    }
+    bool conflict = false;
+    if (adjacent) {
+        const uint32_t m = uint32_t(factory.conflictModulus);
+        if constexpr (OutOfPlace) {
+            conflict = outerStrideConflictsOoplace<T>(1, dims, batch->count, m);
+        } else {
+            conflict = d.inStride != 0 && conflicts<T>(batch->count, d.inStride, m);
+        }
+    }
+    const int code = 0x108 | (conflict ? codeFlag : 0) | (recordKind(factors) << 4);
+    // Every class below reads twiddles: the range that the query sized must be there.
+    if (!buffer) return nullptr;
+    const int32_t l1 = factory.l1CacheSize, l2 = factory.l2CacheSize;
+    switch (code) {
+        case 0x128:
+            if constexpr (OutOfPlace) return std::make_unique<OoplaceCCVecSplit2<T>>(l1, l2, dims, batch, factors, buffer);
+            else return std::make_unique<InplaceCCVecSplit2<T>>(l1, l2, d.n, d.inStride, batch->count, batch->inDist, factors, buffer);
+        case 0x12C:
+            if constexpr (OutOfPlace) return std::make_unique<OoplaceCCVecSplit2Blocked<T>>(dims, batch, factors, buffer);
+            else return std::make_unique<InplaceCCVecSplit2Blocked<T>>(d.n, d.inStride, batch, factors, buffer);
+        case 0x138:
+            if constexpr (OutOfPlace) return std::make_unique<OoplaceCCVecSplit3<T>>(l1, l2, dims, batch, factors, buffer);
+            else return std::make_unique<InplaceCCVecSplit3<T>>(l1, l2, dims, batch->count, batch->inDist, factors, buffer);
+        case 0x13C:
+            if constexpr (OutOfPlace) return std::make_unique<OoplaceCCVecSplit3Blocked<T>>(dims, batch, factors, buffer);
+            else return std::make_unique<InplaceCCVecSplit3Blocked<T>>(d.n, d.inStride, batch, factors, buffer);
+        case 0x158:
+        case 0x15C:
+            if constexpr (OutOfPlace) return std::make_unique<OoplaceCCVecRadix16<T>>(l1, l2, dims, batch, factors, buffer);
+            else return std::make_unique<InplaceCCVecRadix16<T>>(l1, l2, d.n, d.inStride, batch->count, batch->inDist, factors, buffer);
+        default:
+            // Radix-8 runs have no class; Bluestein records come later.
+            return nullptr;
+    }
+}
+
 template <class T, bool OutOfPlace>
 std::unique_ptr<PlanOf<T, OutOfPlace>> build(FftSeqFactoryCC<T>& factory, int64_t rank,
                                              const FftDim* dims, const FftBatch* batch,
@@ -145,23 +202,7 @@ std::unique_ptr<PlanOf<T, OutOfPlace>> build(FftSeqFactoryCC<T>& factory, int64_
             strided = true;
         }
     }
-    if (strided) {
-        // One strided dimension over count transforms at the batch distances.
-        const FftDim& d = dims[0];
-        if (factors[0] == 1) return nullptr;  // single column-kernel classes come later
-        const bool adjacent =
-            unitStride(batch->inDist) && (!OutOfPlace || unitStride(batch->outDist));
-        bool conflict = false;
-        if (adjacent) {
-            const uint32_t m = uint32_t(factory.conflictModulus);
-            if constexpr (OutOfPlace) {
-                conflict = outerStrideConflictsOoplace<T>(1, dims, batch->count, m);
-            } else {
-                conflict = d.inStride != 0 && conflicts<T>(batch->count, d.inStride, m);
-            }
-        }
-        return planForCode<P>(0x108 | (conflict ? codeFlag : 0) | (recordKind(factors) << 4));
-    }
+    if (strided) return stridedPlan<T, OutOfPlace>(factory, dims, batch, factors, *buffer);
     if (rank == 1) return contiguousPlan<T, OutOfPlace>(factory, dims, batch, factors, *buffer);
     if (rank == 2) return nullptr;  // two-dimensional plans come later
     const int32_t* record1 = factors + 1 + recordFactorCount(factors[0]);

@@ -201,7 +201,7 @@ TEST_P(LongPlans, SatisfyTheTransformIdentities) {
     Items impulses(2, std::vector<T>(size_t(2 * n), T(0)));
     impulses[0][size_t(2 * at[0])] = T(1);
     impulses[1][size_t(2 * at[1])] = T(1);
-    const std::vector<T> x = manyRandomValues(size_t(2 * n), uint32_t(n)), y = manyRandomValues(size_t(2 * n), uint32_t(n + 1));
+    const std::vector<T> x = randomValues(size_t(2 * n), uint32_t(n)), y = randomValues(size_t(2 * n), uint32_t(n + 1));
     const T a = T(0.75), b = T(-0.5);
     std::vector<T> combined(x.size());
     for (size_t i = 0; i < x.size(); ++i) combined[i] = T(a * x[i] + b * y[i]);

@@ -21,12 +21,12 @@ namespace zelk::fft::testing {
 using Elem = sve256::Element;
 using LComplex = std::complex<long double>;
 
-// Deterministic uniform values in [-1, 1), already rounded to T.
+// Deterministic uniform values in [-1, 1), already rounded to T. The 32 random bits are
+// scaled directly: the standard distributions cost microseconds per value under emulation.
 inline std::vector<Elem> randomValues(size_t count, uint32_t seed) {
     std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
     std::vector<Elem> v(count);
-    for (auto& x : v) x = Elem(uniform(rng));
+    for (auto& x : v) x = Elem(double(rng()) * 0x1p-31 - 1.0);
     return v;
 }
 
@@ -69,18 +69,62 @@ std::vector<LComplex> referenceDft(const Elem* x, int64_t n, bool forward, int64
 using Wide = std::conditional_t<(sizeof(Elem) < sizeof(double)), double, long double>;
 using WComplex = std::complex<Wide>;
 
-// Deterministic uniform values in [-1, 1) for long inputs, rounded to T: made from the raw
-// 32-bit draws, since the standard distribution works in long double.
-inline std::vector<Elem> manyRandomValues(size_t count, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::vector<Elem> v(count);
-    for (auto& x : v) x = Elem(double(rng()) * 0x1p-31 - 1.0);
-    return v;
-}
-
 inline std::vector<WComplex> sweepReferenceDft(const Elem* x, int64_t n, bool forward) {
     const std::vector<LComplex> y = referenceDft<Wide>(x, n, forward);
     return std::vector<WComplex>(y.begin(), y.end());
+}
+
+// The same transform as referenceDft in O(n times the sum of the prime factors of n):
+// decimation in time by the smallest prime factor, each level in Acc with roots of unity
+// taken from one table of the whole length. The table is built in long double as products
+// of two tables of about sqrt(n) roots each; the complex products are written out (the
+// library's complex multiplication guards against infinities at a large cost in binary128).
+template <class Acc = long double>
+std::vector<LComplex> referenceFft(const Elem* x, int64_t n, bool forward, int64_t stride = 1) {
+    using C = std::complex<Acc>;
+    const auto mul = [](const auto& a, const auto& b) {
+        return std::decay_t<decltype(a)>(a.real() * b.real() - a.imag() * b.imag(),
+                                         a.real() * b.imag() + a.imag() * b.real());
+    };
+    const int sign = forward ? -1 : 1;
+    int64_t block = 1;
+    while (block * block < n) ++block;
+    std::vector<LComplex> fine(static_cast<size_t>(block)), coarse(static_cast<size_t>(n / block + 1));
+    for (int64_t m = 0; m < block; ++m) fine[size_t(m)] = unitRoot(m, n, sign);
+    for (int64_t m = 0; m * block < n; ++m) coarse[size_t(m)] = unitRoot(m * block, n, sign);
+    std::vector<C> roots(static_cast<size_t>(n));
+    for (int64_t m = 0; m < n; ++m) roots[size_t(m)] = C(mul(coarse[size_t(m / block)], fine[size_t(m % block)]));
+    std::vector<C> in(static_cast<size_t>(n)), out(in.size()), scratch(in.size());
+    for (int64_t j = 0; j < n; ++j) in[size_t(j)] = {(Acc)x[2 * stride * j], (Acc)x[2 * stride * j + 1]};
+    // The len-point DFT of a[0], a[step], ... into y[0 .. len-1]; roots of the sub-length are
+    // every rootStep-th entry of the table. tmp holds len values of scratch.
+    const auto transform = [&](auto& self, const C* a, int64_t step, int64_t len, C* y,
+                               int64_t rootStep, C* tmp) -> void {
+        int64_t p = 2;
+        while (p * p <= len && len % p != 0) ++p;
+        if (p * p > len) p = len;
+        const auto root = [&](int64_t e) -> const C& { return roots[size_t((e % len) * rootStep)]; };
+        if (p == len) {
+            for (int64_t k = 0; k < len; ++k) {
+                C acc = 0;
+                for (int64_t j = 0; j < len; ++j) acc += mul(a[j * step], root(j * k));
+                y[k] = acc;
+            }
+            return;
+        }
+        const int64_t m = len / p;
+        // Sub-transform r of the points r + p j lands in tmp[r m ...], using y as scratch.
+        for (int64_t r = 0; r < p; ++r) self(self, a + r * step, step * p, m, tmp + r * m, rootStep * p, y);
+        for (int64_t k = 0; k < m; ++k)
+            for (int64_t q = 0; q < p; ++q) {
+                C acc = 0;
+                for (int64_t r = 0; r < p; ++r) acc += mul(tmp[r * m + k], root(r * (k + m * q)));
+                y[k + m * q] = acc;
+            }
+    };
+    if (n == 1) out = in;
+    else transform(transform, in.data(), 1, n, out.data(), 1, scratch.data());
+    return std::vector<LComplex>(out.begin(), out.end());
 }
 
 // The distance from 1 to the next value of T (numeric_limits knows no _Float16).
@@ -88,15 +132,16 @@ inline double machineEpsilon() {
     return sizeof(Elem) == 2 ? 0x1p-10 : sizeof(Elem) == 4 ? 0x1p-23 : 0x1p-52;
 }
 
-// Normwise relative error of the n points at y (interleaved) against ref times scale.
+// Normwise relative error of the n points at y (interleaved) against ref times scale. The
+// squares are written out: std::norm goes through a square root of binary128.
 inline double relativeError(const Elem* y, const std::vector<LComplex>& ref,
                             long double scale = 1) {
     long double err = 0, norm = 0;
     for (size_t k = 0; k < ref.size(); ++k) {
-        const LComplex want = ref[k] * scale;
-        const LComplex got((long double)y[2 * k], (long double)y[2 * k + 1]);
-        err += std::norm(got - want);
-        norm += std::norm(want);
+        const long double re = ref[k].real() * scale, im = ref[k].imag() * scale;
+        const long double dre = (long double)y[2 * k] - re, dim = (long double)y[2 * k + 1] - im;
+        err += dre * dre + dim * dim;
+        norm += re * re + im * im;
     }
     return double(sqrtl(err / (norm > 0 ? norm : 1)));
 }

@@ -31,6 +31,13 @@ const char* const usage =
     "              [--lib fp16|fp32|fp64|PATH]... [SHAPE]...\n"
     "  SHAPE     c or r (complex or real), lengths joined by x, optional *COUNT batch:\n"
     "            c1024  c64x48  r128  c64*100\n"
+    "            A one-dimensional complex shape may follow with strided points and a batch\n"
+    "            distance, in complex values (or bytes with :b):\n"
+    "              :sK  point k of a transform K*k values after point 0 (both sides)\n"
+    "              :bB  the same stride given in bytes\n"
+    "              :dD  transforms D values apart; without it, or with D = 1, strided\n"
+    "                   transforms are adjacent columns (transform t starts t values in)\n"
+    "            c1024*4:s4  c64*3:s5:d400  c44*128:b1048576\n"
     "  --scale   run the scaled transform, multiplying the result by S\n"
     "  --verify  exit with status 3 when a result is less accurate than the library promises\n"
     "  --repeat  transforms timed per shape (default 20)\n"
@@ -45,6 +52,11 @@ struct Shape {
     bool real = false;
     std::vector<int64_t> lengths;
     int64_t count = 1;
+    // Stride of the points and distance of the transforms: in complex values, the stride
+    // in bytes when strideBytes is set; 0 is the default.
+    int64_t stride = 0;
+    int64_t strideBytes = 0;
+    int64_t dist = 0;
 };
 
 struct Options {
@@ -69,7 +81,7 @@ struct VerifyError : std::runtime_error {
 };
 
 UsageError badShape(const std::string& shape) {
-    return UsageError("bad shape '" + shape + "' (try c1024, c64x48, r128 or c64*100)");
+    return UsageError("bad shape '" + shape + "' (try c1024, c64x48, r128, c64*100 or c64*4:s4)");
 }
 
 // Parses the unsigned decimal number at s[pos...] and advances pos past it.
@@ -96,7 +108,18 @@ Shape parseShape(const std::string& text) {
     while (pos < text.size() && text[pos] == 'x')
         shape.lengths.push_back(parseNumber(text, ++pos, text));
     if (pos < text.size() && text[pos] == '*') shape.count = parseNumber(text, ++pos, text);
+    while (pos + 1 < text.size() && text[pos] == ':') {
+        const char what = text[pos + 1];
+        pos += 2;
+        const int64_t value = parseNumber(text, pos, text);
+        if (what == 's') shape.stride = value;
+        else if (what == 'b') shape.strideBytes = value;
+        else if (what == 'd') shape.dist = value;
+        else throw badShape(text);
+    }
     if (pos != text.size()) throw badShape(text);
+    if ((shape.stride || shape.strideBytes || shape.dist) && (shape.real || shape.lengths.size() != 1))
+        throw UsageError("bad shape '" + text + "': strides and distances are for one-dimensional complex shapes");
     return shape;
 }
 
@@ -147,8 +170,10 @@ Options parseArguments(int argc, char** argv) {
         }
     }
     if (options.shapes.empty())
-        for (const char* s : {"c8", "c60*16", "c64*100", "c70*8", "c1000", "c1024", "c32768", "c127",
-                              "c4099", "c64x48", "r100"})
+        for (const char* s : {"c8", "c60*16", "c64*100", "c70*8", "c1000", "c1024", "c32768",
+                              "c127", "c4099", "c64x48", "r100", "c8*6:s8", "c12*3:s5:d100",
+                              "c72*9:s10", "c343*5:s6", "c36864*5:s6", "c17*3:s4",
+                              "c44*128:b1048576"})
             options.shapes.push_back(parseShape(s));
     if (options.libs.empty()) options.libs = {"fp16", "fp32", "fp64"};
     return options;
@@ -246,20 +271,67 @@ double errorBound(int64_t total) {
     return 4 * eps * std::log2(2.0 * double(total));
 }
 
-// Runs `repetitions` forward transforms of the whole batch on one array, in place or into a
-// second array, and nothing else.
-template <class T, class Run>
-void repeatForward(const Shape& shape, uint64_t workspace, int64_t repetitions, const Run& run) {
+// Where the values of a shape's transforms lie, in elements of T: value i of transform t (i
+// in the order of the packed layout) at t * step + i * stride; span elements in all. The
+// request's stride and distance in elements of T (0: the default).
+struct Layout {
+    int64_t requestStride = 0, requestDist = 0;
+    int64_t stride = 2, step = 0, span = 0;
+};
+
+template <class T>
+Layout layoutOf(const Shape& shape) {
     int64_t total = 1;
     for (int64_t n : shape.lengths) total *= n;
-    const size_t values = size_t(2 * total * (shape.count < 1 ? 1 : shape.count));
+    const int64_t count = shape.count < 1 ? 1 : shape.count;
+    Layout l;
+    if (shape.strideBytes % int64_t(sizeof(T)) != 0)
+        throw UsageError(shape.text + ": the stride is not a whole number of values");
+    l.requestStride = shape.strideBytes ? shape.strideBytes / int64_t(sizeof(T)) : 2 * shape.stride;
+    l.requestDist = 2 * shape.dist;
+    const bool strided = l.requestStride != 0 && l.requestStride != 2;
+    l.stride = strided ? l.requestStride : 2;
+    // Strided transforms are adjacent columns unless a distance other than one value is given.
+    if (strided) l.step = l.requestDist == 0 || l.requestDist == 2 ? 2 : l.requestDist;
+    else l.step = l.requestDist == 0 ? 2 * total : l.requestDist;
+    l.span = (count - 1) * l.step + (total - 1) * l.stride + 2;
+    return l;
+}
+
+// Copies the packed values of count transforms of total values into or out of a layout.
+template <class T>
+void scatter(const std::vector<T>& packed, const Layout& l, int64_t total, std::vector<T>& out) {
+    out.assign(size_t(l.span), T(0));
+    for (size_t v = 0; v < packed.size() / 2; ++v) {
+        const int64_t t = int64_t(v) / total, i = int64_t(v) % total;
+        out[size_t(t * l.step + i * l.stride)] = packed[2 * v];
+        out[size_t(t * l.step + i * l.stride + 1)] = packed[2 * v + 1];
+    }
+}
+
+template <class T>
+std::vector<T> gather(const std::vector<T>& data, const Layout& l, int64_t total, size_t values) {
+    std::vector<T> packed(values);
+    for (size_t v = 0; v < values / 2; ++v) {
+        const int64_t t = int64_t(v) / total, i = int64_t(v) % total;
+        packed[2 * v] = data[size_t(t * l.step + i * l.stride)];
+        packed[2 * v + 1] = data[size_t(t * l.step + i * l.stride + 1)];
+    }
+    return packed;
+}
+
+// Runs `repetitions` forward transforms of the whole batch on one array of the shape's
+// layout, in place or into a second array, and nothing else.
+template <class T, class Run>
+void repeatForward(const Shape& shape, uint64_t workspace, int64_t repetitions, const Run& run) {
+    const size_t values = size_t(layoutOf<T>(shape).span);
     std::vector<T> x(values, T(0.5)), y(values), work(static_cast<size_t>(workspace));
     T* w = work.empty() ? nullptr : work.data();
     for (int64_t r = 0; r < repetitions; ++r) run(x.data(), y.data(), w);
 }
 
-// Executes the plan once per call of run(in, out), times `repeat` calls, and checks the
-// result of the first.
+// Executes the plan once per call of run(in, out) on arrays of the shape's layout, times
+// `repeat` calls, and checks the result of the first.
 template <class T, class Run>
 void measure(const Shape& shape, const Options& options, uint64_t workspace, const Run& run) {
     int64_t total = 1, cost = 0;
@@ -267,14 +339,18 @@ void measure(const Shape& shape, const Options& options, uint64_t workspace, con
     const int64_t count = shape.count < 1 ? 1 : shape.count;
     for (int64_t n : shape.lengths) cost += total * count * n;
     const size_t values = size_t(2 * total * count);
-    std::vector<T> x(values), y(values), work(static_cast<size_t>(workspace));
+    const Layout layout = layoutOf<T>(shape);
+    std::vector<T> x(values), work(static_cast<size_t>(workspace));
     std::mt19937 rng(12345);
     std::uniform_real_distribution<double> uniform(-1, 1);
     for (T& v : x) v = T(uniform(rng));
     T* w = work.empty() ? nullptr : work.data();
+    std::vector<T> in, out(size_t(layout.span));
+    scatter(x, layout, total, in);
 
     const bool forward = !options.backward;
-    run(x, y, w, forward);
+    run(in, out, w, forward);
+    const std::vector<T> y = gather(out, layout, total, values);
     Accuracy acc;
     acc.bound = errorBound<T>(total);
     if (cost <= (int64_t(1) << 24)) {
@@ -282,17 +358,17 @@ void measure(const Shape& shape, const Options& options, uint64_t workspace, con
         acc.error = normwiseError(y, referenceDft(x, shape.lengths, count, forward), s);
         acc.against = "long-double DFT";
     } else {
-        std::vector<T> back(values);
-        run(y, back, w, !forward);
+        std::vector<T> back(size_t(layout.span));
+        run(out, back, w, !forward);
         std::vector<std::complex<long double>> want(values / 2);
         for (size_t i = 0; i < want.size(); ++i) want[i] = {(long double)x[2 * i], (long double)x[2 * i + 1]};
         const long double s = options.scaled ? (long double)T(options.scale) * (long double)T(options.scale) : 1;
-        acc.error = normwiseError(back, want, s * (long double)total);
+        acc.error = normwiseError(gather(back, layout, total, values), want, s * (long double)total);
         acc.bound *= 2;
         acc.against = "round trip";
     }
     const auto start = std::chrono::steady_clock::now();
-    for (int r = 0; r < options.repeat; ++r) run(x, y, w, forward);
+    for (int r = 0; r < options.repeat; ++r) run(in, out, w, forward);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const bool ok = acc.error <= acc.bound;
     std::printf("  error     %.3g against a %s (bound %.3g)%s\n", acc.error, acc.against, acc.bound,
@@ -304,8 +380,9 @@ void measure(const Shape& shape, const Options& options, uint64_t workspace, con
 
 template <class T, class In, class Out>
 void report(Factory<T, In, Out>& factory, const Shape& shape, const Options& options) {
+    const Layout layout = layoutOf<T>(shape);
     std::vector<FftDim> dims;
-    for (int64_t n : shape.lengths) dims.push_back({n, 0, 0});
+    for (int64_t n : shape.lengths) dims.push_back({n, layout.requestStride, layout.requestStride});
     const uint64_t rank = dims.size();
     FactorList list;
     TwiddleBuffer<T> twiddles;
@@ -326,7 +403,7 @@ void report(Factory<T, In, Out>& factory, const Shape& shape, const Options& opt
             return;
         }
     }
-    const FftBatch batch{shape.count, 0, 0};
+    const FftBatch batch{shape.count, layout.requestDist, layout.requestDist};
     const bool invalid = !list.empty() && list[0] == 0;
     const auto announce = [invalid](const auto& plan) {
         if (plan)
