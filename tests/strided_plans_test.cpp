@@ -338,8 +338,8 @@ TEST_P(StridedPlans, ClassResultsAndUntouchedMemory) {
     if (b.twiddleSize > 0) EXPECT_FALSE(tw[0] < T(0)) << "twiddles not written";
 }
 
-// Lengths of the radix-16 cases that run on the kernels of sizes up to 12: [3, 11, 16^2, 8]
-// in half precision, [3, 12, 16^2, 12] in the other two.
+// Lengths whose records hold a run of two radix-16 stages: [3, 11, 16^2, 8] in half
+// precision, [3, 12, 16^2, 12] in the other two.
 const int64_t radixRunLength = PerBuild<int64_t>{22528, 36864, 36864}.get();
 
 std::vector<Case> cases() {
@@ -364,10 +364,13 @@ std::vector<Case> cases() {
         // Three factors.
         {"Split3ChunksOfE", Kind::Split3, 1, false, 343, 2 * (E + 2), 0, E + 2, 0, 0, E, 16, 1},
         {"OoplaceSplit3", Kind::Split3, 1, true, 343, 10, 6, 3, 0, 0},
-        // Radix-16 runs.
+        // Long lengths: three factors from the split table, radix-16 runs of one and two
+        // stages ([3, 22, 16, 16]).
+        {"Split3Strided4096", Kind::Split3, 1, false, 4096, 2 * L + 2, 0, L + 1, 0, 0, 0, 0, 0, 0, 0, true},
+        {"OoplaceSplit3Strided8192", Kind::Split3, 1, true, 8192, 4, 2 * L, L, 8192 * 4 + 6, 0, 1, 0, 0, 0, 0, true},
+        {"Radix16OneStage", Kind::Radix16, 1, false, 5632, 2 * L + 2, 0, L + 1, 0, 0, 0, 0, 0, 0, 0, true},
+        {"OoplaceRadix16OneStage", Kind::Radix16, 1, true, 5632, 6, 4, 2, 0, 5632 * 4 + 2, 1, 0, 0, 0, 0, true},
         {"Radix16TwoStages", Kind::Radix16, 1, false, radixRunLength, 2 * L + 4, 0, L + 1, 0, 0, 0, 0, 0, 0, 0, true},
-        {"Radix16Strided4096", Kind::Radix16, 1, false, 4096, 2 * L + 2, 0, L + 1, 0, 0, 0, 0, 0, 0, 0, true},
-        {"OoplaceRadix16Strided8192", Kind::Radix16, 1, true, 8192, 4, 2 * L, L, 8192 * 4 + 6, 0, 1, 0, 0, 0, 0, true},
         // Cache-blocked: 1 MiB strides over W adjacent columns, the data on a 64-byte
         // boundary, 8 bytes past it and 4 bytes past it; W - 1 columns are not blocked.
         {"BlockedAligned", Kind::Split2Blocked, 1, false, 44, M, 0, W, 0, 0, 0, 0, 0, 0, 0, true},
@@ -379,7 +382,7 @@ std::vector<Case> cases() {
         {"ColumnPlanDirect", Kind::Direct, -1, false, 8, 2 * (L + 3), 0, L + 3, 2, 0},
         {"ColumnPlanSplit2", Kind::Split2, -1, false, 72, 2 * (E + 1), 0, E + 1, 2, 0},
         {"ColumnPlanSplit3", Kind::Split3, -1, false, 343, 2 * 3, 0, 3, 2, 0},
-        {"ColumnPlanRadix16", Kind::Radix16, -1, false, 4096, 2 * 3, 0, 3, 2, 0, 0, 0, 0, 0, 0, true},
+        {"ColumnPlanRadix16", Kind::Radix16, -1, false, 5632, 2 * 3, 0, 3, 2, 0, 0, 0, 0, 0, 0, true},
         {"OoplaceColumnPlanSplit2", Kind::Split2, -1, true, 72, 2 * 5, 2 * 7, 5, 2, 2},
     };
 }

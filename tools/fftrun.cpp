@@ -172,7 +172,7 @@ Options parseArguments(int argc, char** argv) {
     if (options.shapes.empty())
         for (const char* s : {"c8", "c60*16", "c64*100", "c70*8", "c1000", "c1024", "c32768",
                               "c127", "c4099", "c64x48", "r100", "c8*6:s8", "c12*3:s5:d100",
-                              "c72*9:s10", "c343*5:s6", "c36864*5:s6", "c17*3:s4",
+                              "c72*9:s10", "c343*5:s6", "c5632*4:s8", "c17*3:s4",
                               "c44*128:b1048576"})
             options.shapes.push_back(parseShape(s));
     if (options.libs.empty()) options.libs = {"fp16", "fp32", "fp64"};
