@@ -13,6 +13,7 @@
 #include "plans/complex/null_plans.h"
 #include "plans/complex/split.h"
 #include "plans/complex/strided.h"
+#include "plans/complex/vec_bluestein.h"
 #include "plans/complex/vec_radix16.h"
 #include "plans/complex/vec_split.h"
 
@@ -178,8 +179,13 @@ std::unique_ptr<PlanOf<T, OutOfPlace>> stridedPlan(FftSeqFactoryCC<T>& factory, 
         case 0x15C:
             if constexpr (OutOfPlace) return std::make_unique<OoplaceCCVecRadix16<T>>(l1, l2, dims, batch, factors, buffer);
             else return std::make_unique<InplaceCCVecRadix16<T>>(l1, l2, d.n, d.inStride, batch->count, batch->inDist, factors, buffer);
+        case 0x188:
+        case 0x18C:
+            if (!bluesteinRecord(factors)) return nullptr;
+            if constexpr (OutOfPlace) return std::make_unique<OoplaceCCVecBluestein<T>>(factory, dims, batch, factors, buffer);
+            else return std::make_unique<InplaceCCVecBluestein<T>>(factory, dims, batch, factors, buffer);
         default:
-            // Radix-8 runs have no class; Bluestein records come later.
+            // Radix-8 runs have no class.
             return nullptr;
     }
 }

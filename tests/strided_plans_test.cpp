@@ -15,6 +15,7 @@
 #include "host/core/standin.h"
 #include "plans/complex/blocked.h"
 #include "plans/complex/strided.h"
+#include "plans/complex/vec_bluestein.h"
 #include "plans/complex/vec_radix16.h"
 #include "plans/complex/vec_split.h"
 #include "tests/reference.h"
@@ -79,7 +80,7 @@ class Region {
     int64_t size;
 };
 
-enum class Kind { Direct, Loop, Split2, Split3, Radix16, Split2Blocked, Split3Blocked };
+enum class Kind { Direct, Loop, Split2, Split3, Radix16, Bluestein, Split2Blocked, Split3Blocked };
 
 const std::type_info& classOf(Kind k, bool outOfPlace) {
     switch (k) {
@@ -88,6 +89,8 @@ const std::type_info& classOf(Kind k, bool outOfPlace) {
         case Kind::Split2: return outOfPlace ? typeid(OoplaceCCVecSplit2<T>) : typeid(InplaceCCVecSplit2<T>);
         case Kind::Split3: return outOfPlace ? typeid(OoplaceCCVecSplit3<T>) : typeid(InplaceCCVecSplit3<T>);
         case Kind::Radix16: return outOfPlace ? typeid(OoplaceCCVecRadix16<T>) : typeid(InplaceCCVecRadix16<T>);
+        case Kind::Bluestein:
+            return outOfPlace ? typeid(OoplaceCCVecBluestein<T>) : typeid(InplaceCCVecBluestein<T>);
         case Kind::Split2Blocked:
             return outOfPlace ? typeid(OoplaceCCVecSplit2Blocked<T>) : typeid(InplaceCCVecSplit2Blocked<T>);
         case Kind::Split3Blocked:
@@ -113,6 +116,10 @@ struct Case {
     size_t inOffset = 0, outOffset = 0;  // bytes past a 64-byte boundary
     bool twoSlots = false;    // long cases: forward, then the scaled backward of its result
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Where transform t's point k lies on one side: t step + k stride elements.
 struct Side {
@@ -371,6 +378,14 @@ std::vector<Case> cases() {
         {"Radix16OneStage", Kind::Radix16, 1, false, 5632, 2 * L + 2, 0, L + 1, 0, 0, 0, 0, 0, 0, 0, true},
         {"OoplaceRadix16OneStage", Kind::Radix16, 1, true, 5632, 6, 4, 2, 0, 5632 * 4 + 2, 1, 0, 0, 0, 0, true},
         {"Radix16TwoStages", Kind::Radix16, 1, false, radixRunLength, 2 * L + 4, 0, L + 1, 0, 0, 0, 0, 0, 0, 0, true},
+        // Bluestein lengths (17: the padded length 33 is no multiple of L either), taken one
+        // transform at a time. Distances 0 and 2 mean adjacent columns here too: a split
+        // length with the same request writes the same cells.
+        {"BluesteinAdjacentDist0", Kind::Bluestein, 1, false, 17, 2 * (L + 1) + 2, 0, L + 1, 0, 0},
+        {"Split2SameLayoutAsBluestein", Kind::Split2, 1, false, 72, 2 * (L + 1) + 2, 0, L + 1, 0, 0},
+        {"BluesteinDistanceLarger", Kind::Bluestein, 1, false, 17, 4, 0, 3, 17 * 4 + 2, 0},
+        {"OoplaceBluesteinContiguousInput", Kind::Bluestein, 1, true, 17, 0, 6, 3, 0, 17 * 6 + 4},
+        {"OoplaceBluesteinAdjacent", Kind::Bluestein, 1, true, 127, 2 * L + 2, 2 * L + 4, L, 2, 0},
         // Cache-blocked: 1 MiB strides over W adjacent columns, the data on a 64-byte
         // boundary, 8 bytes past it and 4 bytes past it; W - 1 columns are not blocked.
         {"BlockedAligned", Kind::Split2Blocked, 1, false, 44, M, 0, W, 0, 0, 0, 0, 0, 0, 0, true},
@@ -384,6 +399,8 @@ std::vector<Case> cases() {
         {"ColumnPlanSplit3", Kind::Split3, -1, false, 343, 2 * 3, 0, 3, 2, 0},
         {"ColumnPlanRadix16", Kind::Radix16, -1, false, 5632, 2 * 3, 0, 3, 2, 0, 0, 0, 0, 0, 0, true},
         {"OoplaceColumnPlanSplit2", Kind::Split2, -1, true, 72, 2 * 5, 2 * 7, 5, 2, 2},
+        {"ColumnPlanBluestein", Kind::Bluestein, -1, false, 17, 2 * 4, 0, 4, 2, 0},
+        {"OoplaceColumnPlanBluestein", Kind::Bluestein, -1, true, 17, 2 * 4, 2 * 5, 4, 2, 2},
     };
 }
 

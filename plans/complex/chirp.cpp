@@ -3,6 +3,8 @@
 // conjugate of the first operand); loads and stores of partial vectors are predicated.
 #include "plans/complex/chirp.h"
 
+#include <algorithm>
+
 #include "kernels/sve.h"
 
 namespace zelk::fft::sve256 {
@@ -82,6 +84,72 @@ void postmultiply(int64_t n, const Element* chirp, const Element* work, Element*
     }
 }
 
+// Gathers and scatters of L complex values stride elements of T apart, through 64-bit lanes
+// and their byte offsets. A complex value of half precision fills the low half of a lane
+// (its eight values take two vectors of lanes, the second for points 4 to 7); one of single
+// precision a whole lane; one of double precision two lanes, its real part at i stride and
+// its imaginary part 8 bytes further. Only the first `count` values are loaded or stored;
+// the other lanes of a gather are zero.
+ZK_INLINE svuint64_t pointOffsets(uint64_t firstPoint, int64_t stride, uint64_t bytes) {
+    return svindex_u64(firstPoint * uint64_t(stride) * bytes, uint64_t(stride) * bytes);
+}
+ZK_INLINE svuint64_t partOffsets(int64_t stride) {
+    const svbool_t all = svptrue_b64();
+    const svuint64_t lane = svindex_u64(0, 1);
+    return svadd_x(all, svmul_x(all, svlsr_x(all, lane, 1), uint64_t(stride) * 8), svlsl_x(all, svand_x(all, lane, 1), 3));
+}
+
+ZK_INLINE svfloat64_t gather(const double* p, int64_t stride, int64_t count) {
+    return svld1_gather_u64offset_f64(svwhilelt_b64(int64_t(0), 2 * count), p, partOffsets(stride));
+}
+ZK_INLINE svfloat32_t gather(const float* p, int64_t stride, int64_t count) {
+    return svreinterpret_f32(svld1_gather_u64offset_u64(svwhilelt_b64(int64_t(0), count),
+                                                        reinterpret_cast<const uint64_t*>(p), pointOffsets(0, stride, 4)));
+}
+ZK_INLINE svfloat16_t gather(const _Float16* p, int64_t stride, int64_t count) {
+    const auto* base = reinterpret_cast<const uint32_t*>(p);
+    const svuint64_t lo = svld1uw_gather_u64offset_u64(svwhilelt_b64(int64_t(0), count), base, pointOffsets(0, stride, 2));
+    const svuint64_t hi = svld1uw_gather_u64offset_u64(svwhilelt_b64(int64_t(4), count), base, pointOffsets(4, stride, 2));
+    return svreinterpret_f16(svuzp1(svreinterpret_u32(lo), svreinterpret_u32(hi)));
+}
+
+ZK_INLINE void scatter(double* p, int64_t stride, svfloat64_t v, int64_t count) {
+    svst1_scatter_u64offset_f64(svwhilelt_b64(int64_t(0), 2 * count), p, partOffsets(stride), v);
+}
+ZK_INLINE void scatter(float* p, int64_t stride, svfloat32_t v, int64_t count) {
+    svst1_scatter_u64offset_u64(svwhilelt_b64(int64_t(0), count), reinterpret_cast<uint64_t*>(p),
+                                pointOffsets(0, stride, 4), svreinterpret_u64(v));
+}
+ZK_INLINE void scatter(_Float16* p, int64_t stride, svfloat16_t v, int64_t count) {
+    auto* base = reinterpret_cast<uint32_t*>(p);
+    const svuint32_t w = svreinterpret_u32(v);
+    svst1w_scatter_u64offset_u64(svwhilelt_b64(int64_t(0), count), base, pointOffsets(0, stride, 2), svunpklo(w));
+    svst1w_scatter_u64offset_u64(svwhilelt_b64(int64_t(4), count), base, pointOffsets(4, stride, 2), svunpkhi(w));
+}
+
+template <bool Conj>
+void premultiplyStrided(int64_t n, int64_t stride, int64_t mPadded, const Element* chirp,
+                        const Element* in, Element* out) {
+    const svbool_t all = O::all();
+    const V zero = O::zero();
+    int64_t i = 0;
+    for (; i < n; i += L, chirp += E, out += E) {
+        // The last vector gathers only the remaining points; its other lanes are zero.
+        store(all, out, times<Conj>(load(all, chirp), gather(in + i * stride, stride, std::min<int64_t>(n - i, L)), zero));
+    }
+    for (int64_t k = n + L; k <= mPadded; k += L, out += E) store(all, out, zero);
+}
+
+template <bool Conj>
+void postmultiplyStrided(int64_t n, int64_t stride, const Element* chirp, const Element* work,
+                         Element* out) {
+    const svbool_t all = O::all();
+    const V zero = O::zero();
+    for (int64_t i = 0; i < n; i += L, chirp += E, work += E)
+        scatter(out + i * stride, stride, times<Conj>(load(all, chirp), load(all, work), zero),
+                std::min<int64_t>(n - i, L));
+}
+
 }  // namespace
 
 void pointwiseMultiply(int64_t count, const Element* w, Element* x) {
@@ -103,6 +171,27 @@ void chirpPostmultiply(int64_t n, const Element* chirp, const Element* work, Ele
 }
 void chirpPostmultiplyConj(int64_t n, const Element* chirp, const Element* work, Element* out) {
     postmultiply<true>(n, chirp, work, out);
+}
+
+}  // namespace zelk::fft::sve256
+
+namespace zelk::fft::sve256 {
+
+void chirpPremultiplyStrided(int64_t n, int64_t stride, int64_t mPadded, const Element* chirp,
+                             const Element* in, Element* out) {
+    premultiplyStrided<false>(n, stride, mPadded, chirp, in, out);
+}
+void chirpPremultiplyConjStrided(int64_t n, int64_t stride, int64_t mPadded, const Element* chirp,
+                                 const Element* in, Element* out) {
+    premultiplyStrided<true>(n, stride, mPadded, chirp, in, out);
+}
+void chirpPostmultiplyStrided(int64_t n, int64_t stride, const Element* chirp, const Element* work,
+                              Element* out) {
+    postmultiplyStrided<false>(n, stride, chirp, work, out);
+}
+void chirpPostmultiplyConjStrided(int64_t n, int64_t stride, const Element* chirp,
+                                  const Element* work, Element* out) {
+    postmultiplyStrided<true>(n, stride, chirp, work, out);
 }
 
 }  // namespace zelk::fft::sve256

@@ -27,4 +27,18 @@ void chirpPremultiplyConj(int64_t n, int64_t mPadded, const Element* chirp, cons
 void chirpPostmultiply(int64_t n, const Element* chirp, const Element* work, Element* out);
 void chirpPostmultiplyConj(int64_t n, const Element* chirp, const Element* work, Element* out);
 
+// The same products with the input points (pre-multiply) or the output points
+// (post-multiply) stride elements of T apart: in[i stride] and out[i stride] are the complex
+// values at element offset i stride. Each vector of L points is gathered from (or scattered
+// to) its strided positions; exactly the n points are read and written there, while the
+// contiguous chirp, work and scratch sequences are read and written in whole vectors.
+void chirpPremultiplyStrided(int64_t n, int64_t stride, int64_t mPadded, const Element* chirp,
+                             const Element* in, Element* out);
+void chirpPremultiplyConjStrided(int64_t n, int64_t stride, int64_t mPadded, const Element* chirp,
+                                 const Element* in, Element* out);
+void chirpPostmultiplyStrided(int64_t n, int64_t stride, const Element* chirp, const Element* work,
+                              Element* out);
+void chirpPostmultiplyConjStrided(int64_t n, int64_t stride, const Element* chirp,
+                                  const Element* work, Element* out);
+
 }  // namespace zelk::fft::sve256

@@ -16,6 +16,7 @@
 #include "factory/planning.h"
 #include "kernels/codelet.h"
 #include "plans/complex/batched.h"
+#include "plans/complex/col_kernels.h"
 #include "plans/complex/radix16.h"
 #include "zelk/fft/twiddle_writers.h"
 
@@ -29,30 +30,6 @@ TwiddleBuffer<T> takeRowTables(TwiddleBuffer<T>& handle, const int32_t* record) 
     if (isUnwritten(own.get())) writeRowTwidTable<lanesPerVector<T>, T>(false, 0, record, own.get());
     return own;
 }
-
-// The out-of-place column kernels of the first pass, plain and scaled.
-template <class T>
-struct FirstPassKernels {
-    using K = ColCodeletOoplace<T>;
-    K fwd, bwd, fwdScaled, bwdScaled;
-
-    explicit FirstPassKernels(int64_t size)
-        : fwd(kernel(size, Direction::Fwd, ColKind::Plain)),
-          bwd(kernel(size, Direction::Bwd, ColKind::Plain)),
-          fwdScaled(kernel(size, Direction::Fwd, ColKind::Scale)),
-          bwdScaled(kernel(size, Direction::Bwd, ColKind::Scale)) {}
-
-    template <bool Fwd, bool Scaled>
-    K pick() const {
-        if constexpr (Scaled) return Fwd ? fwdScaled : bwdScaled;
-        else return Fwd ? fwd : bwd;
-    }
-
-   private:
-    static K kernel(int64_t size, Direction d, ColKind k) {
-        return colKernel<K>(size, colSlot(d, k, Placement::Ooplace));
-    }
-};
 
 // The row kernels of the last pass.
 template <class T>
@@ -94,7 +71,7 @@ class Split2Passes {
     int64_t colSize;
     int64_t rowRadix;
     TwiddleBuffer<T> twiddles;
-    FirstPassKernels<T> col;
+    ScalableKernels<ColCodeletOoplace<T>> col;
     RowPassKernels<T> row;
 };
 
@@ -110,10 +87,7 @@ class Split3Passes {
           twiddles(takeRowTables(handle, record)),
           rowTwiddles(twiddles.get() + rowTwiddleOffset<T>(record)),
           col(colSize),
-          midFwd(midKernel(Direction::Fwd, ColKind::Plain)),
-          midBwd(midKernel(Direction::Bwd, ColKind::Plain)),
-          midTwidFwd(midKernel(Direction::Fwd, ColKind::ColTwid)),
-          midTwidBwd(midKernel(Direction::Bwd, ColKind::ColTwid)),
+          mid(midSize),
           row(rowRadix) {}
 
     int64_t length() const { return colSize * midSize * rowRadix; }
@@ -125,26 +99,18 @@ class Split3Passes {
         const auto first = col.template pick<Fwd, Scaled>();
         for (int64_t j2 = 0; j2 < f2; ++j2)
             first(f3, 2 * f2 * f3, 2 * f3, scale, x + 2 * f3 * j2, work + 2 * f1 * f3 * j2);
-        (Fwd ? midFwd : midBwd)(f3, 2 * f1 * f3, nullptr, work);
-        const auto twid = Fwd ? midTwidFwd : midTwidBwd;
-        const T* group = twiddles.get();
-        for (int64_t k1 = 1; k1 < f1; ++k1, group += 2 * (f2 - 1))
-            twid(f3, 2 * f1 * f3, group, work + 2 * f3 * k1);
+        mid.template run<Fwd>(f1, f2, f3, 2 * f1 * f3, 2 * f1 * f3, twiddles.get(), work, 2 * f3, work, 2 * f3);
         row.template pick<Fwd>()(f1 * f2, 2 * f1 * f2, rowTwiddles, work, y);
     }
 
    private:
-    ColCodeletInplace<T> midKernel(Direction d, ColKind k) const {
-        return colKernel<ColCodeletInplace<T>>(midSize, colSlot(d, k, Placement::Inplace));
-    }
-
     int64_t colSize;
     int64_t midSize;
     int64_t rowRadix;
     TwiddleBuffer<T> twiddles;
     const T* rowTwiddles;
-    FirstPassKernels<T> col;
-    ColCodeletInplace<T> midFwd, midBwd, midTwidFwd, midTwidBwd;
+    ScalableKernels<ColCodeletOoplace<T>> col;
+    TwiddledKernels<ColCodeletInplace<T>> mid;
     RowPassKernels<T> row;
 };
 
@@ -181,7 +147,7 @@ class Radix16Passes {
     int64_t rowRadix;
     TwiddleBuffer<T> twiddles;
     const T* rowTwiddles;
-    FirstPassKernels<T> col;
+    ScalableKernels<ColCodeletOoplace<T>> col;
     RowPassKernels<T> row;
 };
 
