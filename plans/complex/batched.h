@@ -29,40 +29,31 @@ void runBatch(const P& passes, const T* scale, int64_t count, const T* in, int64
 }
 
 template <class T, class P>
-class InplaceBatched : public InplacePlan<T> {
+class InplaceBatched : public InplaceSlots<T, InplaceBatched<T, P>> {
    public:
     // A distance of 0 means packed transforms (2n); the remaining arguments build the passes.
     template <class... A>
     InplaceBatched(int64_t n, int64_t count, int64_t inDist, A&&... passArgs)
         : count(count), dist(inDist == 0 ? 2 * n : inDist), passes(std::forward<A>(passArgs)...) {}
 
-    void executeForward(T* data, T* work) const override { loop<true, false>(nullptr, data, work); }
-    void executeBackward(T* data, T* work) const override { loop<false, false>(nullptr, data, work); }
-    void executeForwardScaled(const T* scale, T* data, T* work) const override {
-        loop<true, true>(scale, data, work);
-    }
-    void executeBackwardScaled(const T* scale, T* data, T* work) const override {
-        loop<false, true>(scale, data, work);
-    }
     uint64_t workspaceSize() const override { return passes.workspace(); }
-    bool alwaysTrue() const override { return true; }
     std::string name() const override {
         return planName<T>("InplaceCC<float", batchBody(passes.length(), count));
     }
 
-   private:
     template <bool Fwd, bool Scaled>
-    void loop(const T* scale, T* data, T* work) const {
+    void run(const T* scale, T* data, T* work) const {
         runBatch<Fwd, Scaled>(passes, scale, count, data, dist, data, dist, work);
     }
 
+   private:
     int64_t count;
     int64_t dist;
     P passes;
 };
 
 template <class T, class P>
-class OoplaceBatched : public OoplacePlan<T> {
+class OoplaceBatched : public OoplaceSlots<T, OoplaceBatched<T, P>> {
    public:
     template <class... A>
     OoplaceBatched(int64_t n, const FftBatch* batch, A&&... passArgs)
@@ -71,23 +62,16 @@ class OoplaceBatched : public OoplacePlan<T> {
           outDist(batch->outDist == 0 ? 2 * n : batch->outDist),
           passes(std::forward<A>(passArgs)...) {}
 
-    // Backward transforms run from the output layout back to the input layout.
-    void executeForward(const T* in, T* out, T* work) const override {
-        runBatch<true, false, T>(passes, nullptr, count, in, inDist, out, outDist, work);
-    }
-    void executeBackward(const T* in, T* out, T* work) const override {
-        runBatch<false, false, T>(passes, nullptr, count, in, outDist, out, inDist, work);
-    }
-    void executeForwardScaled(const T* scale, const T* in, T* out, T* work) const override {
-        runBatch<true, true, T>(passes, scale, count, in, inDist, out, outDist, work);
-    }
-    void executeBackwardScaled(const T* scale, const T* in, T* out, T* work) const override {
-        runBatch<false, true, T>(passes, scale, count, in, outDist, out, inDist, work);
-    }
     uint64_t workspaceSize() const override { return passes.workspace(); }
-    bool alwaysTrue() const override { return true; }
     std::string name() const override {
         return planName<T>("OoplaceCC<float", batchBody(passes.length(), count));
+    }
+
+    // Backward transforms run from the output layout back to the input layout.
+    template <bool Fwd, bool Scaled>
+    void run(const T* scale, const T* in, T* out, T* work) const {
+        if constexpr (Fwd) runBatch<Fwd, Scaled, T>(passes, scale, count, in, inDist, out, outDist, work);
+        else runBatch<Fwd, Scaled, T>(passes, scale, count, in, outDist, out, inDist, work);
     }
 
    private:

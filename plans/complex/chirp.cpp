@@ -47,6 +47,15 @@ void multiplyInPlace(int64_t count, const Element* w, Element* x) {
     });
 }
 
+// After the vectors of n products: zero vectors at rest while n + L k <= mPadded, k = 1, 2,
+// ..., so that mPadded values are written in all.
+ZK_INLINE void zeroFill(int64_t n, int64_t mPadded, Element* rest) {
+    const svbool_t all = O::all();
+    const V zero = O::zero();
+    const int64_t zeros = mPadded >= n + L ? (mPadded - n) / L : 0;
+    forVectors(zeros, [&](int64_t i, int64_t k) ZK_LAMBDA_INLINE { store(all, rest + i, zero, k); });
+}
+
 template <bool Conj>
 void premultiply(int64_t n, int64_t mPadded, const Element* chirp, const Element* in, Element* out) {
     const svbool_t all = O::all();
@@ -63,10 +72,7 @@ void premultiply(int64_t n, int64_t mPadded, const Element* chirp, const Element
         store(all, out + i, times<Conj>(load(all, chirp + i), x, zero));
         done += L;
     }
-    // Zero vectors while n + L k <= mPadded, k = 1, 2, ...
-    const int64_t zeros = mPadded >= n + L ? (mPadded - n) / L : 0;
-    Element* const rest = out + 2 * done;
-    forVectors(zeros, [&](int64_t i, int64_t k) ZK_LAMBDA_INLINE { store(all, rest + i, zero, k); });
+    zeroFill(n, mPadded, out + 2 * done);
 }
 
 template <bool Conj>
@@ -137,7 +143,7 @@ void premultiplyStrided(int64_t n, int64_t stride, int64_t mPadded, const Elemen
         // The last vector gathers only the remaining points; its other lanes are zero.
         store(all, out, times<Conj>(load(all, chirp), gather(in + i * stride, stride, std::min<int64_t>(n - i, L)), zero));
     }
-    for (int64_t k = n + L; k <= mPadded; k += L, out += E) store(all, out, zero);
+    zeroFill(n, mPadded, out);
 }
 
 template <bool Conj>

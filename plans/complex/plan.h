@@ -24,6 +24,48 @@ class WithoutWorkspace : public Interface {
     bool alwaysTrue() const override { return true; }
 };
 
+// The four execute slots of a plan class D, forwarded to its one template
+//   D::run<Fwd, Scaled>(scale, data, work)        (in place)
+//   D::run<Fwd, Scaled>(scale, in, out, work)     (out of place)
+// whose scale is null in the plain slots.
+template <class T, class D>
+class InplaceSlots : public InplacePlan<T> {
+   public:
+    void executeForward(T* data, T* work) const override { self().template run<true, false>(nullptr, data, work); }
+    void executeBackward(T* data, T* work) const override { self().template run<false, false>(nullptr, data, work); }
+    void executeForwardScaled(const T* scale, T* data, T* work) const override {
+        self().template run<true, true>(scale, data, work);
+    }
+    void executeBackwardScaled(const T* scale, T* data, T* work) const override {
+        self().template run<false, true>(scale, data, work);
+    }
+    bool alwaysTrue() const override { return true; }
+
+   private:
+    const D& self() const { return static_cast<const D&>(*this); }
+};
+
+template <class T, class D>
+class OoplaceSlots : public OoplacePlan<T> {
+   public:
+    void executeForward(const T* in, T* out, T* work) const override {
+        self().template run<true, false>(nullptr, in, out, work);
+    }
+    void executeBackward(const T* in, T* out, T* work) const override {
+        self().template run<false, false>(nullptr, in, out, work);
+    }
+    void executeForwardScaled(const T* scale, const T* in, T* out, T* work) const override {
+        self().template run<true, true>(scale, in, out, work);
+    }
+    void executeBackwardScaled(const T* scale, const T* in, T* out, T* work) const override {
+        self().template run<false, true>(scale, in, out, work);
+    }
+    bool alwaysTrue() const override { return true; }
+
+   private:
+    const D& self() const { return static_cast<const D&>(*this); }
+};
+
 // "<prefix><bits>_t>(<body>)", e.g. "InplaceCC<float32_t>(64_b1)". The prefix names the
 // placement and family ("InplaceCC<float", "OoplaceRC<float", ...); the word float stands
 // for the element type in every build, the digits tell its width.

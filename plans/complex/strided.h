@@ -158,39 +158,30 @@ struct ChunkSweep {
 // The frame of the in-place classes over a sweep S (length, count, workspace, run), which
 // is built from the layout and the remaining constructor arguments.
 template <class T, class S>
-class InplaceStrided : public InplacePlan<T> {
+class InplaceStrided : public InplaceSlots<T, InplaceStrided<T, S>> {
    public:
     template <class... A>
     explicit InplaceStrided(const StridedLayout& l, A&&... sweepArgs)
         : stride(l.inStride), chunkStep(l.inStep), sweep(l, std::forward<A>(sweepArgs)...) {}
 
-    void executeForward(T* data, T* work) const override { run<true, false>(nullptr, data, work); }
-    void executeBackward(T* data, T* work) const override { run<false, false>(nullptr, data, work); }
-    void executeForwardScaled(const T* scale, T* data, T* work) const override {
-        run<true, true>(scale, data, work);
-    }
-    void executeBackwardScaled(const T* scale, T* data, T* work) const override {
-        run<false, true>(scale, data, work);
-    }
     uint64_t workspaceSize() const override { return sweep.workspace(); }
-    bool alwaysTrue() const override { return true; }
     std::string name() const override {
         return planName<T>("InplaceCC<float", columnsBody(sweep.length(), sweep.count));
     }
 
-   private:
     template <bool Fwd, bool Scaled>
     void run(const T* scale, T* data, T* work) const {
         sweep.template run<Fwd, Scaled>(scale, data, stride, chunkStep, data, stride, chunkStep, work);
     }
 
+   private:
     int64_t stride;
     int64_t chunkStep;
     S sweep;
 };
 
 template <class T, class S>
-class OoplaceStrided : public OoplacePlan<T> {
+class OoplaceStrided : public OoplaceSlots<T, OoplaceStrided<T, S>> {
    public:
     template <class... A>
     explicit OoplaceStrided(const StridedLayout& l, A&&... sweepArgs)
@@ -200,37 +191,21 @@ class OoplaceStrided : public OoplacePlan<T> {
           outChunkStep(l.outStep),
           sweep(l, std::forward<A>(sweepArgs)...) {}
 
-    void executeForward(const T* in, T* out, T* work) const override {
-        forward<false>(nullptr, in, out, work);
-    }
-    void executeBackward(const T* in, T* out, T* work) const override {
-        backward<false>(nullptr, in, out, work);
-    }
-    void executeForwardScaled(const T* scale, const T* in, T* out, T* work) const override {
-        forward<true>(scale, in, out, work);
-    }
-    void executeBackwardScaled(const T* scale, const T* in, T* out, T* work) const override {
-        backward<true>(scale, in, out, work);
-    }
     uint64_t workspaceSize() const override { return sweep.workspace(); }
-    bool alwaysTrue() const override { return true; }
     std::string name() const override {
         return planName<T>("OoplaceCC<float", columnsBody(sweep.length(), sweep.count));
     }
 
-   private:
-    template <bool Scaled>
-    void forward(const T* scale, const T* in, T* out, T* work) const {
-        sweep.template run<true, Scaled>(scale, in, inStride, inChunkStep, out, outStride,
-                                         outChunkStep, work);
-    }
-    // From the output layout back to the input layout.
-    template <bool Scaled>
-    void backward(const T* scale, const T* in, T* out, T* work) const {
-        sweep.template run<false, Scaled>(scale, in, outStride, outChunkStep, out, inStride,
-                                          inChunkStep, work);
+    // Backward transforms run from the output layout back to the input layout.
+    template <bool Fwd, bool Scaled>
+    void run(const T* scale, const T* in, T* out, T* work) const {
+        if constexpr (Fwd)
+            sweep.template run<Fwd, Scaled>(scale, in, inStride, inChunkStep, out, outStride, outChunkStep, work);
+        else
+            sweep.template run<Fwd, Scaled>(scale, in, outStride, outChunkStep, out, inStride, inChunkStep, work);
     }
 
+   private:
     int64_t inStride, outStride;
     int64_t inChunkStep, outChunkStep;
     S sweep;
