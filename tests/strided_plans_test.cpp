@@ -139,18 +139,6 @@ Side sideOf(const Case& c, bool inputSide) {
     return {s, adjacent ? 2 : d == 0 ? c.n * s : d};
 }
 
-// Whether every column kernel a strided record runs is built (a radix-16 run has group
-// passes of its own).
-bool kernelsBuilt(const FactorList& list) {
-    for (int i = 1; i <= recordFactorCount(list[0]); ++i) {
-        if (list[size_t(i)] >= radix16Run) continue;
-        const int64_t row = lowerBound(colCodeletSizes, list[size_t(i)]);
-        for (int slot = 0; slot < colSlotsPerRow; ++slot)
-            if (!codeletTable.col[row * colSlotsPerRow + slot]) return false;
-    }
-    return true;
-}
-
 std::string planName(const Case& c) {
     return std::string(c.outOfPlace ? "OoplaceCC<float" : "InplaceCC<float") + std::to_string(bits) +
            "_t>(" + std::to_string(c.n) + "_v" + std::to_string(std::max<int64_t>(c.count, 1)) + ")";
@@ -288,7 +276,7 @@ std::vector<T> randomInput(const Case& c, uint32_t seed) {
 void expectTransforms(const Case& c, const Values& v, Slot slot, bool firstAndLast = false) {
     const int64_t count = std::max<int64_t>(c.count, 1);
     for (int64_t t = 0; t < count; t += firstAndLast ? std::max<int64_t>(count - 1, 1) : 1) {
-        const auto ref = referenceFft(v.x.data() + 2 * t * c.n, c.n, isForward(slot));
+        const auto ref = referenceFft<Wide>(v.x.data() + 2 * t * c.n, c.n, isForward(slot));
         EXPECT_LE(relativeError(v.y.data() + 2 * t * c.n, ref, scaleOf(slot)), errorBound(c.n))
             << "transform " << t;
     }
@@ -332,7 +320,6 @@ TEST_P(StridedPlans, ClassResultsAndUntouchedMemory) {
     const Case& c = GetParam();
     auto factory = factoryFor(c);
     const Built b = build(c, *factory);
-    if (!kernelsBuilt(b.list)) GTEST_SKIP() << "column kernels of this record are not built yet";
     ASSERT_TRUE(b.in || b.out) << "no plan";
     EXPECT_EQ(b.type(), classOf(c.kind, c.outOfPlace)) << b.type().name();
     EXPECT_EQ(b.name(), planName(c));
