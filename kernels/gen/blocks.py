@@ -137,13 +137,13 @@ def with_scale(f):
     return lambda k, u: f(k, u, scaled=True)
 
 
-def sympair(k, u, scaled=False, u0_scaled=False, y0_order=None):
+def sympair(k, u, scaled=False, u0_scaled=False, y0_order=None, pool_level=None):
     """Odd-size DFT by symmetric pairs: a_j = u_j + u_(P-j), b_j = u_j - u_(P-j); one
     cosine accumulator (from u0) and one sine accumulator (from zero) per output pair, fed
     pair after pair; y_r = C + S and y_(P-r) = C - S (exchanged in the forward kernels).
     y0 is u0 plus the a_j taken in the order j = 1 .. (P-1)/2, or in `y0_order`. Scaled:
     pool entries times s, u0 times s (unless the caller already scaled it), y0 by fused
-    multiply-adds with s."""
+    multiply-adds with s. `pool_level` as for Kernel.pool."""
     P = len(u)
     assert P % 2 == 1
     h = (P - 1) // 2
@@ -162,7 +162,7 @@ def sympair(k, u, scaled=False, u0_scaled=False, y0_order=None):
             y0 = joins(k, scaled)[0](y0, a[j])
         for r in range(1, h + 1):
             t, rc, rs = pool_term(P, j * r)
-            p = k.pool(t, scaled)
+            p = k.pool(t, scaled, level=pool_level)
             C[r] = k.cmla(C[r], p, a[j], rc)
             S[r] = k.cmla(S[r] if S[r] is not None else k.zero(), p, b, rs)
     for j in y0_order or ():

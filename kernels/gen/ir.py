@@ -60,6 +60,9 @@ class Kernel:
         self.ops = []          # values in program order
         self._zero = None
         self._cache = {}
+        # The level of the unscaled pool entries and real constants when a description
+        # names none: None (once per call) or 'phase' (once per run of steps).
+        self.const_level = None
 
     # ----------------------------------------------------------------- infrastructure
     def _new(self, kind, op, args=(), imm=None, level=None):
@@ -93,8 +96,10 @@ class Kernel:
     def pool(self, turns, scaled=False, level=None):
         """unitRootPool entry of the angle `turns` (a Fraction below 1/2), times s in the
         scaled kernels when `scaled`. Loaded once per call, or with level 'phase' once per
-        run of steps (so a call that makes no step does not load it)."""
+        run of steps (so a call that makes no step does not load it); unscaled entries
+        default to `const_level`."""
         args = (self.scale_vec(),) if scaled else ()
+        level = level or (None if scaled else self.const_level)
         return self._const(('pool', turns, scaled, level), 'v', 'pool', (turns, scaled), args,
                            level=level)
 
@@ -109,9 +114,12 @@ class Kernel:
         return v
 
     def rconst(self, name, scaled=False):
-        """A real constant broadcast to every element, times s when `scaled`."""
+        """A real constant broadcast to every element, times s when `scaled`; unscaled, at
+        `const_level`."""
         args = (self.scale_vec(),) if scaled else ()
-        return self._const(('rconst', name, scaled), 'v', 'rconst', (name, scaled), args)
+        level = None if scaled else self.const_level
+        return self._const(('rconst', name, scaled, level), 'v', 'rconst', (name, scaled), args,
+                           level=level)
 
     def sconst(self, name, scaled=False):
         """A real constant as a scalar, times s when `scaled`."""

@@ -704,15 +704,6 @@ struct ColBody<32> {
         (void)sv;
         const V zero = O::zero();
         const V c_sqrt1_2s = O::smul<S>(O::dup(T(0x1.6a00000000000p-1)), sv);
-        const V c_cos_pi_8 = O::dup(T(0x1.d900000000000p-1));
-        const V c_tan_pi_8 = O::dup(T(0x1.a840000000000p-2));
-        const V p3_16 = O::pool(15);
-        const V p1_32 = O::pool(40);
-        const V p1_16 = O::pool(14);
-        const V p3_32 = O::pool(41);
-        const V p5_32 = O::pool(42);
-        const V p7_32 = O::pool(43);
-        const V c_sqrt1_2 = O::dup(T(0x1.6a00000000000p-1));
         shell([&](auto&& steps) ZK_LAMBDA_INLINE {
             const V tw4 = O::template colTwid<W>(aux, 3);
             const V tw12 = O::template colTwid<W>(aux, 11);
@@ -745,6 +736,15 @@ struct ColBody<32> {
             const V tw27 = O::template colTwid<W>(aux, 26);
             const V tw29 = O::template colTwid<W>(aux, 28);
             const V tw31 = O::template colTwid<W>(aux, 30);
+            const V c_cos_pi_8 = O::dup(T(0x1.d900000000000p-1));
+            const V c_tan_pi_8 = O::dup(T(0x1.a840000000000p-2));
+            const V p3_16 = O::pool(15);
+            const V p1_32 = O::pool(40);
+            const V p1_16 = O::pool(14);
+            const V p3_32 = O::pool(41);
+            const V p5_32 = O::pool(42);
+            const V p7_32 = O::pool(43);
+            const V c_sqrt1_2 = O::dup(T(0x1.6a00000000000p-1));
             steps([&](const auto& io) ZK_LAMBDA_INLINE {
                 const V x4 = io.template ld<4>();
                 const V x4t = O::template twmul<W, P90>(x4, tw4, zero);

@@ -486,8 +486,6 @@ struct ColBody<35> {
         const V p1_7s = O::smul<S>(O::pool(2), sv);
         const V p3_14s = O::smul<S>(O::pool(13), sv);
         const V p1_14s = O::smul<S>(O::pool(12), sv);
-        const V p1_5 = O::pool(0);
-        const V p1_10 = O::pool(6);
         shell([&](auto&& steps) ZK_LAMBDA_INLINE {
             const V tw5 = O::template colTwid<W>(aux, 4);
             const V tw10 = O::template colTwid<W>(aux, 9);
@@ -523,6 +521,8 @@ struct ColBody<35> {
             const V tw13 = O::template colTwid<W>(aux, 12);
             const V tw18 = O::template colTwid<W>(aux, 17);
             const V tw23 = O::template colTwid<W>(aux, 22);
+            const V p1_5 = O::pool(0);
+            const V p1_10 = O::pool(6);
             steps([&](const auto& io) ZK_LAMBDA_INLINE {
                 const V x0 = io.template ld<0>();
                 const V x5 = io.template ld<5>();

@@ -19,8 +19,6 @@ struct ColBody<40> {
         (void)sv;
         const V zero = O::zero();
         const V c_sqrt1_2s = O::smul<S>(O::dup(T(0x1.6a00000000000p-1)), sv);
-        const V p1_5 = O::pool(0);
-        const V p1_10 = O::pool(6);
         shell([&](auto&& steps) ZK_LAMBDA_INLINE {
             const V tw5 = O::template colTwid<W>(aux, 4);
             const V tw10 = O::template colTwid<W>(aux, 9);
@@ -61,6 +59,8 @@ struct ColBody<40> {
             const V tw17 = O::template colTwid<W>(aux, 16);
             const V tw22 = O::template colTwid<W>(aux, 21);
             const V tw27 = O::template colTwid<W>(aux, 26);
+            const V p1_5 = O::pool(0);
+            const V p1_10 = O::pool(6);
             steps([&](const auto& io) ZK_LAMBDA_INLINE {
                 const V x0 = io.template ld<0>();
                 const V x5 = io.template ld<5>();

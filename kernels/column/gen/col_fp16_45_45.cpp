@@ -22,8 +22,6 @@ struct ColBody<45> {
         const V p1_9s = O::smul<S>(O::pool(3), sv);
         const V p2_9s = O::smul<S>(O::pool(4), sv);
         const V p1_18s = O::smul<S>(O::pool(16), sv);
-        const V p1_5 = O::pool(0);
-        const V p1_10 = O::pool(6);
         shell([&](auto&& steps) ZK_LAMBDA_INLINE {
             const V tw5 = O::template colTwid<W>(aux, 4);
             const V tw10 = O::template colTwid<W>(aux, 9);
@@ -69,6 +67,8 @@ struct ColBody<45> {
             const V tw21 = O::template colTwid<W>(aux, 20);
             const V tw26 = O::template colTwid<W>(aux, 25);
             const V tw31 = O::template colTwid<W>(aux, 30);
+            const V p1_5 = O::pool(0);
+            const V p1_10 = O::pool(6);
             steps([&](const auto& io) ZK_LAMBDA_INLINE {
                 const V x0 = io.template ld<0>();
                 const V x5 = io.template ld<5>();

@@ -704,15 +704,6 @@ struct ColBody<32> {
         (void)sv;
         const V zero = O::zero();
         const V c_sqrt1_2s = O::smul<S>(O::dup(0x1.6a09e60000000p-1f), sv);
-        const V c_cos_pi_8 = O::dup(0x1.d906bc0000000p-1f);
-        const V c_tan_pi_8 = O::dup(0x1.a8279a0000000p-2f);
-        const V p3_16 = O::pool(15);
-        const V p1_32 = O::pool(40);
-        const V p1_16 = O::pool(14);
-        const V p3_32 = O::pool(41);
-        const V p5_32 = O::pool(42);
-        const V p7_32 = O::pool(43);
-        const V c_sqrt1_2 = O::dup(0x1.6a09e60000000p-1f);
         shell([&](auto&& steps) ZK_LAMBDA_INLINE {
             const V tw4 = O::template colTwid<W>(aux, 3);
             const V tw12 = O::template colTwid<W>(aux, 11);
@@ -745,6 +736,15 @@ struct ColBody<32> {
             const V tw27 = O::template colTwid<W>(aux, 26);
             const V tw29 = O::template colTwid<W>(aux, 28);
             const V tw31 = O::template colTwid<W>(aux, 30);
+            const V c_cos_pi_8 = O::dup(0x1.d906bc0000000p-1f);
+            const V c_tan_pi_8 = O::dup(0x1.a8279a0000000p-2f);
+            const V p3_16 = O::pool(15);
+            const V p1_32 = O::pool(40);
+            const V p1_16 = O::pool(14);
+            const V p3_32 = O::pool(41);
+            const V p5_32 = O::pool(42);
+            const V p7_32 = O::pool(43);
+            const V c_sqrt1_2 = O::dup(0x1.6a09e60000000p-1f);
             steps([&](const auto& io) ZK_LAMBDA_INLINE {
                 const V x4 = io.template ld<4>();
                 const V x4t = O::template twmul<W, P90>(x4, tw4, zero);

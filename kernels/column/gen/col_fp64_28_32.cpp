@@ -704,16 +704,16 @@ struct ColBody<32> {
         (void)sv;
         const V zero = O::zero();
         const V c_sqrt1_2s = O::smul<S>(O::dup(0x1.6a09e667f3bcdp-1), sv);
-        const V c_cos_pi_8 = O::dup(0x1.d906bcf328d46p-1);
-        const V c_tan_pi_8 = O::dup(0x1.a827999fcef32p-2);
-        const V p3_16 = O::pool(15);
-        const V p1_32 = O::pool(40);
-        const V p1_16 = O::pool(14);
-        const V p3_32 = O::pool(41);
-        const V p5_32 = O::pool(42);
-        const V p7_32 = O::pool(43);
-        const V c_sqrt1_2 = O::dup(0x1.6a09e667f3bcdp-1);
         shell([&](auto&& steps) ZK_LAMBDA_INLINE {
+            const V c_cos_pi_8 = O::dup(0x1.d906bcf328d46p-1);
+            const V c_tan_pi_8 = O::dup(0x1.a827999fcef32p-2);
+            const V p3_16 = O::pool(15);
+            const V p1_32 = O::pool(40);
+            const V p1_16 = O::pool(14);
+            const V p3_32 = O::pool(41);
+            const V p5_32 = O::pool(42);
+            const V p7_32 = O::pool(43);
+            const V c_sqrt1_2 = O::dup(0x1.6a09e667f3bcdp-1);
             steps([&](const auto& io) ZK_LAMBDA_INLINE {
                 const V x4 = io.template ld<4>();
                 const V tw4 = O::template colTwid<W>(aux, 3);

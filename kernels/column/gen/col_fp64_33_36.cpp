@@ -486,9 +486,9 @@ struct ColBody<35> {
         const V p1_7s = O::smul<S>(O::pool(2), sv);
         const V p3_14s = O::smul<S>(O::pool(13), sv);
         const V p1_14s = O::smul<S>(O::pool(12), sv);
-        const V p1_5 = O::pool(0);
-        const V p1_10 = O::pool(6);
         shell([&](auto&& steps) ZK_LAMBDA_INLINE {
+            const V p1_5 = O::pool(0);
+            const V p1_10 = O::pool(6);
             steps([&](const auto& io) ZK_LAMBDA_INLINE {
                 const V x0 = io.template ld<0>();
                 const V x5 = io.template ld<5>();

@@ -19,9 +19,9 @@ struct ColBody<40> {
         (void)sv;
         const V zero = O::zero();
         const V c_sqrt1_2s = O::smul<S>(O::dup(0x1.6a09e667f3bcdp-1), sv);
-        const V p1_5 = O::pool(0);
-        const V p1_10 = O::pool(6);
         shell([&](auto&& steps) ZK_LAMBDA_INLINE {
+            const V p1_5 = O::pool(0);
+            const V p1_10 = O::pool(6);
             steps([&](const auto& io) ZK_LAMBDA_INLINE {
                 const V x0 = io.template ld<0>();
                 const V x5 = io.template ld<5>();

@@ -22,9 +22,9 @@ struct ColBody<45> {
         const V p1_9s = O::smul<S>(O::pool(3), sv);
         const V p2_9s = O::smul<S>(O::pool(4), sv);
         const V p1_18s = O::smul<S>(O::pool(16), sv);
-        const V p1_5 = O::pool(0);
-        const V p1_10 = O::pool(6);
         shell([&](auto&& steps) ZK_LAMBDA_INLINE {
+            const V p1_5 = O::pool(0);
+            const V p1_10 = O::pool(6);
             steps([&](const auto& io) ZK_LAMBDA_INLINE {
                 const V x0 = io.template ld<0>();
                 const V x5 = io.template ld<5>();

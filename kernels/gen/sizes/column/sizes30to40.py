@@ -29,6 +29,12 @@ EXPECTED = {
          'scale': {'add': 130, 'cadd': 10, 'mul': 5, 'fma': 50, 'cmla': 84}},
 }
 
+def dft5_per_run(k, u):
+    """The 5-point DFT of a second stage whose pool entries are loaded for the run of full
+    steps and again for the last step (none when no step runs)."""
+    return sympair(k, u, pool_level='phase')
+
+
 def size_30(k):
     # 2 x 5 x 3: butterflies on (n, n + 15), 5-point DFTs of the sums and of the differences
     # of each class n mod 3, then the 3-point DFTs; input (15 c2 + 10 c3 + 6 c5) mod 30,
@@ -43,6 +49,9 @@ STAGES_32 = [((4, 12, 20, 28), (4,)), ((0, 8, 16, 24), (0,)),
 
 
 def size_32(k):
+    # The pool entries and real constants are formed for the run of full steps and again for
+    # the last step.
+    k.const_level = 'phase'
     D = groups_in_order(k, k.lazy_points(),
                         lambda k_, z, order: dft32_groups(k_, z, scaled=True, order=order),
                         STAGES_32)
@@ -59,7 +68,7 @@ def size_33(k):
 def size_35(k):
     # 7 x 5: 7-point DFTs of x_((5 p + 7 q) mod 35) over p, then 5-point DFTs; outputs
     # {h, h + 7, .., h + 28}.
-    k.store_groups(pfa_groups(k, k.lazy_points(), 7, 5, with_scale(dft7), sympair,
+    k.store_groups(pfa_groups(k, k.lazy_points(), 7, 5, with_scale(dft7), dft5_per_run,
                               a_first=True))
 
 
@@ -74,5 +83,5 @@ def size_36(k):
 def size_40(k):
     # 8 x 5: 8-point DFTs of x_((5 p + 8 q) mod 40) over p, then 5-point DFTs; outputs
     # {h, h + 8, .., h + 32}.
-    k.store_groups(pfa_groups(k, k.lazy_points(), 8, 5, with_scale(dft8), sympair,
+    k.store_groups(pfa_groups(k, k.lazy_points(), 8, 5, with_scale(dft8), dft5_per_run,
                               a_first=True))

@@ -9,7 +9,8 @@ the outputs are written as X_k, X_k+16, X_k+32, X_k+48 for k = 0 .. 15. Its colu
 twiddles are read in every step.
 """
 from blocks import (dft7, dft9, dft64_even, dft64_groups, dft64_outputs, groups_in_order,
-                    pfa_2xPx3, pfa_groups, sympair)
+                    pfa_2xPx3, pfa_groups)
+from sizes.column.sizes30to40 import dft5_per_run
 
 EXPECTED = {
     42: {'plain': {'add': 174, 'cmla': 164},
@@ -33,7 +34,7 @@ def size_45(k):
     # {q, q + 9, .., q + 36}.
     k.store_groups(pfa_groups(k, k.lazy_points(), 9, 5,
                               lambda k_, u: dft9(k_, u, scaled=True, shared_sum=True),
-                              sympair, a_first=True))
+                              dft5_per_run, a_first=True))
 
 
 # Points and first-stage groups of 64 in the order they are read (and twiddled): groups 8
@@ -63,6 +64,9 @@ class EvenHalf:
 
 
 def size_64(k):
+    # Constants formed for the run of full steps and again for the last step; the column
+    # twiddles read in every step.
+    k.const_level = 'phase'
     k.twiddles_every_step = True
     D = groups_in_order(k, k.lazy_points(),
                         lambda k_, z, order: dft64_groups(k_, z, scaled=True, order=order),
