@@ -11,7 +11,8 @@ The scale factor enters: 13 the whole DFT (scaled pool entries, x0 times s); 14 
 the other columns meet it; 18 each 9-point DFT (all four entries scaled, its first point
 times s).
 """
-from blocks import dft3_of, dft4, dft9, dft16, pair_two_last, pfa_2xP, pfa_outputs, sympair
+from blocks import (dft3_of, dft4, dft7, dft9, dft16, pair_two_last, pfa_2xP, pfa_outputs,
+                    sympair)
 
 EXPECTED = {
     13: {'plain': {'add': 30, 'cmla': 72}, 'scale': {'add': 24, 'mul': 1, 'fma': 6, 'cmla': 72}},
@@ -33,8 +34,6 @@ def size_14(k):
     # Prime factor 2 x 7: butterflies on (x(2g), x(2g + 7)), the first one taking the scale
     # factor, then the 7-point DFTs of the sums (y0, y8, y2, ...) and of the differences
     # (y7, y1, y9, ...).
-    def dft7(k_, u, scaled=False, u0_scaled=False):
-        return sympair(k_, u, scaled, u0_scaled, y0_order=pair_two_last(7))
     k.store_all(pfa_2xP(k, k.points(), dft7, scaled=True))
 
 

@@ -11,8 +11,8 @@ and the 5-point DFTs of 25 through scaled pool entries and a centre times s; the
 of 24 through their point 4; the 9-point DFTs of 27 through their scaled entries and first
 point.
 """
-from blocks import (bfly2, cooley_tukey_outputs, dft3_of, dft4, dft8, dft9, pair_two_last,
-                    pfa_outputs, sympair)
+from blocks import (bfly2, cooley_tukey_outputs, dft3_of, dft4, dft7, dft8, dft9, pfa_outputs,
+                    sympair, with_scale)
 
 EXPECTED = {
     21: {'plain': {'add': 66, 'cmla': 82}, 'scale': {'add': 57, 'mul': 3, 'fma': 9, 'cmla': 82}},
@@ -81,6 +81,4 @@ def size_27(k):
 def size_28(k):
     # Prime factor 7 x 4: 7-point DFTs over the points (4 r + 7 g) mod 28 (y0 taking pair 2
     # last), then 4-point DFTs over g; output (8 k1 + 21 k2) mod 28.
-    def dft7(k_, u):
-        return sympair(k_, u, scaled=True, y0_order=pair_two_last(7))
-    k.store_each(pfa_outputs(k, k.points(), 7, 4, dft7, dft4, a_first=True))
+    k.store_each(pfa_outputs(k, k.points(), 7, 4, with_scale(dft7), dft4, a_first=True))
