@@ -9,8 +9,11 @@
 #include "factory/planning.h"
 #include "plans/complex/blocked.h"
 #include "plans/complex/bluestein.h"
+#include "plans/complex/composite.h"
 #include "plans/complex/direct.h"
+#include "plans/complex/direct_md.h"
 #include "plans/complex/null_plans.h"
+#include "plans/complex/outer_composites.h"
 #include "plans/complex/split.h"
 #include "plans/complex/strided.h"
 #include "plans/complex/vec_bluestein.h"
@@ -54,20 +57,6 @@ bool innerPacked(int64_t rank, const FftDim* dims, bool outOfPlace) {
     return true;
 }
 
-// Effective stride of dimension 0 of a rank-r shape: its own when set, otherwise the
-// product of the following lengths up to the first dimension with a set stride, times that
-// stride (2 when none is set).
-int64_t effectiveStride(int64_t rank, const FftDim* dims, bool output) {
-    const auto stride = [&](int64_t d) { return output ? dims[d].outStride : dims[d].inStride; };
-    if (stride(0) != 0) return stride(0);
-    int64_t product = 1;
-    for (int64_t d = 1; d < rank; ++d) {
-        product *= dims[d].n;
-        if (stride(d) != 0) return product * stride(d);
-    }
-    return 2 * product;
-}
-
 // The cache-set test on one stride: at least W columns of at least 1 MiB apart, 64-byte
 // aligned, whose multiples fall on fewer than 8 residues modulo M (M = 0: always).
 template <class T>
@@ -79,15 +68,6 @@ bool conflicts(int64_t columns, int64_t stride, uint32_t modulus) {
     const uint64_t g = std::gcd(uint64_t(modulus), uint64_t(stride));
     return uint64_t(modulus) / g < 8;
 }
-
-// Plans of the codes that one table maps. No class of these codes is built yet.
-template <class P>
-std::unique_ptr<P> planForCode(int) {
-    return nullptr;
-}
-
-template <class T, bool OutOfPlace>
-using PlanOf = std::conditional_t<OutOfPlace, OoplacePlan<T>, InplacePlan<T>>;
 
 // A Bluestein record: the Bluestein bit, and factors that give its sub-plan a class.
 bool bluesteinRecord(const int32_t* record) {
@@ -190,11 +170,84 @@ std::unique_ptr<PlanOf<T, OutOfPlace>> stridedPlan(FftSeqFactoryCC<T>& factory, 
     }
 }
 
+// A request of rank 2 or more, as the builder received it.
+template <class T, bool OutOfPlace>
+struct MultiDimRequest {
+    FftSeqFactoryCC<T>& factory;
+    int64_t rank;
+    const FftDim* dims;
+    const FftBatch* batch;
+    int32_t* factors;
+    TwiddleBuffer<T>& buffer;
+};
+
+template <template <class> class In, template <class> class Out, class T, bool OutOfPlace>
+std::unique_ptr<PlanOf<T, OutOfPlace>> direct(const MultiDimRequest<T, OutOfPlace>& r) {
+    if constexpr (OutOfPlace) return std::make_unique<Out<T>>(r.dims, r.batch);
+    else return std::make_unique<In<T>>(r.dims, r.batch);
+}
+
+// A composite of the placement, or nothing when one of its sub-plans has no class. The
+// two-pass and outer-plan composites read twiddles: the range that the query sized must be
+// there.
+template <template <class> class In, template <class> class Out, class T, bool OutOfPlace>
+std::unique_ptr<PlanOf<T, OutOfPlace>> composite(const MultiDimRequest<T, OutOfPlace>& r,
+                                                 bool readsTwiddles) {
+    using C = std::conditional_t<OutOfPlace, Out<T>, In<T>>;
+    if (readsTwiddles && !r.buffer) return nullptr;
+    auto plan = std::make_unique<C>(r.factory, r.rank, r.dims, r.batch, r.factors, r.buffer);
+    if (!plan->complete()) return nullptr;
+    return plan;
+}
+
+// Rank 2 and more with a contiguous last dimension. Rank 2 is decided from the records
+// directly; ranks 3 and more form a plan-kind code from the kind of dimension 0 and the
+// packing of the middle dimensions.
+template <class T, bool OutOfPlace>
+std::unique_ptr<PlanOf<T, OutOfPlace>> multiDimPlan(const MultiDimRequest<T, OutOfPlace>& r) {
+    const int32_t* const record0 = r.factors;
+    const int32_t* const record1 = nextRecord(record0);
+    if (r.rank == 2) {
+        if (record0[0] == 2) return composite<InplaceCCOuterTwoPass2d, OoplaceCCOuterTwoPass2d>(r, true);
+        if (record0[0] != 1) return composite<InplaceCCOuterPlan2d, OoplaceCCOuterPlan2d>(r, true);
+        if (record1[0] == 1) return direct<InplaceCCDirect2d, OoplaceCCDirect2d>(r);
+        return composite<InplaceCCOuterKernel2d, OoplaceCCOuterKernel2d>(r, false);
+    }
+    const int notPacked = innerPacked(r.rank, r.dims, OutOfPlace) ? 0 : codeFlag;
+    int code = 0x400 | notPacked | (record0[0] == 1 ? 0x10 : 0x30);
+    if (r.rank == 3) {
+        int kind = 3;
+        if (record0[0] == 1) {
+            kind = record1[0] == 1 && nextRecord(record1)[0] == 1 ? 0 : 1;
+        } else if (record0[0] == 2) {
+            const uint32_t m = uint32_t(r.factory.conflictModulus);
+            const bool conflict = OutOfPlace ? outerStrideConflictsOoplace<T>(3, r.dims, r.dims[2].n, m)
+                                             : outerStrideConflicts<T>(r.dims, r.dims[2].n, m);
+            kind = conflict ? 3 : 2;
+        }
+        code = 0x300 | notPacked | (kind << 4);
+    }
+    switch (code) {
+        case 0x300: return direct<InplaceCCDirect3d, OoplaceCCDirect3d>(r);
+        case 0x304: return direct<InplaceCCDirect3dStrided, OoplaceCCDirect3dStrided>(r);
+        case 0x310:
+        case 0x410: return composite<InplaceCCOuterKernelFlat, OoplaceCCOuterKernelFlat>(r, false);
+        case 0x314: return composite<InplaceCCOuterKernelStrided, OoplaceCCOuterKernelStrided>(r, false);
+        case 0x414: return composite<InplaceCCOuterKernelGeneral, OoplaceCCOuterKernelGeneral>(r, false);
+        case 0x320: return composite<InplaceCCOuterTwoPassFlat, OoplaceCCOuterTwoPassFlat>(r, true);
+        case 0x324: return composite<InplaceCCOuterTwoPassStrided, OoplaceCCOuterTwoPassStrided>(r, true);
+        case 0x330:
+        case 0x430: return composite<InplaceCCOuterPlanFlat, OoplaceCCOuterPlanFlat>(r, true);
+        case 0x334: return composite<InplaceCCOuterPlanStrided, OoplaceCCOuterPlanStrided>(r, true);
+        case 0x434: return composite<InplaceCCOuterPlanGeneral, OoplaceCCOuterPlanGeneral>(r, true);
+        default: return nullptr;
+    }
+}
+
 template <class T, bool OutOfPlace>
 std::unique_ptr<PlanOf<T, OutOfPlace>> build(FftSeqFactoryCC<T>& factory, int64_t rank,
                                              const FftDim* dims, const FftBatch* batch,
                                              int32_t* factors, TwiddleBuffer<T>* buffer) {
-    using P = PlanOf<T, OutOfPlace>;
     if (rank == 0) {
         if constexpr (OutOfPlace) return std::make_unique<OoplaceCCNull<T>>();
         else return std::make_unique<InplaceCCNull<T>>();
@@ -210,38 +263,22 @@ std::unique_ptr<PlanOf<T, OutOfPlace>> build(FftSeqFactoryCC<T>& factory, int64_
     }
     if (strided) return stridedPlan<T, OutOfPlace>(factory, dims, batch, factors, *buffer);
     if (rank == 1) return contiguousPlan<T, OutOfPlace>(factory, dims, batch, factors, *buffer);
-    if (rank == 2) return nullptr;  // two-dimensional plans come later
-    const int32_t* record1 = factors + 1 + recordFactorCount(factors[0]);
-    const int32_t* record2 = record1 + 1 + recordFactorCount(record1[0]);
-    const int notPacked = innerPacked(rank, dims, OutOfPlace) ? 0 : codeFlag;
-    if (rank == 3) {
-        int kind = 3;
-        if (factors[0] == 1) {
-            kind = record1[0] == 1 && record2[0] == 1 ? 0 : 1;
-        } else if (factors[0] == 2) {
-            const uint32_t m = uint32_t(factory.conflictModulus);
-            const bool conflict = OutOfPlace ? outerStrideConflictsOoplace<T>(3, dims, dims[2].n, m)
-                                             : outerStrideConflicts<T>(dims, dims[2].n, m);
-            kind = conflict ? 3 : 2;
-        }
-        return planForCode<P>(0x300 | notPacked | (kind << 4));
-    }
-    return planForCode<P>(0x400 | notPacked | (factors[0] == 1 ? 0x10 : 0x30));
+    return multiDimPlan(MultiDimRequest<T, OutOfPlace>{factory, rank, dims, batch, factors, *buffer});
 }
 
 }  // namespace
 
 template <class T>
 bool outerStrideConflicts(const FftDim* dims, int64_t columns, uint32_t conflictModulus) {
-    return conflicts<T>(columns, effectiveStride(3, dims, false), conflictModulus);
+    return conflicts<T>(columns, effectiveOuterStride(3, dims, StrideSide::Input), conflictModulus);
 }
 
 template <class T>
 bool outerStrideConflictsOoplace(int64_t rank, const FftDim* dims, int64_t columns,
                                  uint32_t conflictModulus) {
-    const int64_t out = effectiveStride(rank, dims, true);
+    const int64_t out = effectiveOuterStride(rank, dims, StrideSide::Output);
     return out % (64 / int64_t(sizeof(T))) == 0 &&
-           conflicts<T>(columns, effectiveStride(rank, dims, false), conflictModulus);
+           conflicts<T>(columns, effectiveOuterStride(rank, dims, StrideSide::Input), conflictModulus);
 }
 
 template <class T>

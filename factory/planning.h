@@ -21,6 +21,12 @@ inline constexpr int recordFactorCount(int32_t header) {
     return header & 0xFF;
 }
 
+// The record of the next dimension, behind the header and the factors of this one.
+template <class Word>
+Word* nextRecord(Word* record) {
+    return record + 1 + recordFactorCount(record[0]);
+}
+
 // How the dimensions of a shape are factored and their twiddles sized.
 enum FactorMode : int {
     allStrided = 0,      // every dimension, the last included, is strided

@@ -1,22 +1,37 @@
-// The frame of the batched one-dimensional classes whose transforms are computed one after
-// the other: the batch fields, the batch loop of the four execute operations, the
-// workspace and the name. A class supplies its passes as a type P with
+// The frame of the batched classes whose transforms are computed one after the other: the
+// batch fields, the batch loop of the four execute operations, the workspace and the name.
+// A class supplies its passes as a type P with
 //   int64_t length() const;                     the transform length n
 //   uint64_t workspace() const;                 work memory of one transform, elements of T
 //   template <bool Fwd, bool Scaled>
 //   void run(const T* scale, const T* x, T* y, T* work) const;
-// run transforms the n points at x into y (x == y in place), applying the scale once when
-// Scaled.
+// run transforms the item at x into y (x == y in place), applying the scale once when
+// Scaled. One-dimensional passes are named by their length and the batch count; passes of
+// other shapes provide the whole body of the name instead:
+//   std::string body(int64_t count) const;
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "plans/complex/plan.h"
 #include "zelk/fft/types.h"
 
 namespace zelk::fft::sve256 {
+
+// The distances between the items of a batch, in elements of T, as a plan stores them.
+struct ItemSteps {
+    int64_t in, out;
+};
+
+// "<n>_b<count>" of one-dimensional passes, or the body that the passes form themselves.
+template <class P>
+std::string batchedBody(const P& passes, int64_t count) {
+    if constexpr (requires { passes.body(count); }) return passes.body(count);
+    else return batchBody(passes.length(), count);
+}
 
 // The batch loop: at least one transform, the input and output advancing by their steps.
 template <bool Fwd, bool Scaled, class T, class P>
@@ -34,12 +49,15 @@ class InplaceBatched : public InplaceSlots<T, InplaceBatched<T, P>> {
     // A distance of 0 means packed transforms (2n); the remaining arguments build the passes.
     template <class... A>
     InplaceBatched(int64_t n, int64_t count, int64_t inDist, A&&... passArgs)
-        : count(count), dist(inDist == 0 ? 2 * n : inDist), passes(std::forward<A>(passArgs)...) {}
+        : InplaceBatched(ItemSteps{inDist == 0 ? 2 * n : inDist, 0}, count, std::forward<A>(passArgs)...) {}
+    // Items steps.in apart.
+    template <class... A>
+    InplaceBatched(ItemSteps steps, int64_t count, A&&... passArgs)
+        : count(count), dist(steps.in), passes(std::forward<A>(passArgs)...) {}
 
     uint64_t workspaceSize() const override { return passes.workspace(); }
-    std::string name() const override {
-        return planName<T>("InplaceCC<float", batchBody(passes.length(), count));
-    }
+    std::string name() const override { return planName<T>("InplaceCC<float", batchedBody(passes, count)); }
+    const P& itemPasses() const { return passes; }
 
     template <bool Fwd, bool Scaled>
     void run(const T* scale, T* data, T* work) const {
@@ -57,15 +75,16 @@ class OoplaceBatched : public OoplaceSlots<T, OoplaceBatched<T, P>> {
    public:
     template <class... A>
     OoplaceBatched(int64_t n, const FftBatch* batch, A&&... passArgs)
-        : count(batch->count),
-          inDist(batch->inDist == 0 ? 2 * n : batch->inDist),
-          outDist(batch->outDist == 0 ? 2 * n : batch->outDist),
-          passes(std::forward<A>(passArgs)...) {}
+        : OoplaceBatched(ItemSteps{batch->inDist == 0 ? 2 * n : batch->inDist,
+                                   batch->outDist == 0 ? 2 * n : batch->outDist},
+                         batch->count, std::forward<A>(passArgs)...) {}
+    template <class... A>
+    OoplaceBatched(ItemSteps steps, int64_t count, A&&... passArgs)
+        : count(count), inDist(steps.in), outDist(steps.out), passes(std::forward<A>(passArgs)...) {}
 
     uint64_t workspaceSize() const override { return passes.workspace(); }
-    std::string name() const override {
-        return planName<T>("OoplaceCC<float", batchBody(passes.length(), count));
-    }
+    std::string name() const override { return planName<T>("OoplaceCC<float", batchedBody(passes, count)); }
+    const P& itemPasses() const { return passes; }
 
     // Backward transforms run from the output layout back to the input layout.
     template <bool Fwd, bool Scaled>
@@ -80,5 +99,9 @@ class OoplaceBatched : public OoplaceSlots<T, OoplaceBatched<T, P>> {
     int64_t outDist;
     P passes;
 };
+
+// The frame of either placement.
+template <class T, bool OutOfPlace, class P>
+using BatchedFrame = std::conditional_t<OutOfPlace, OoplaceBatched<T, P>, InplaceBatched<T, P>>;
 
 }  // namespace zelk::fft::sve256

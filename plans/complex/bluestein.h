@@ -72,18 +72,10 @@ class BluesteinCore {
     template <bool Fwd, bool Scaled>
     void convolve(const T* scale, T* scratch) const {
         T* const work = scratch + 2 * paddedLength;
-        const InplacePlan<T>& sub = *subPlan;
-        if constexpr (Fwd) {
-            if constexpr (Scaled) sub.executeForwardScaled(scale, scratch, work);
-            else sub.executeForward(scratch, work);
-            pointwiseMultiply(paddedLength, fftChirp, scratch);
-            sub.executeBackward(scratch, work);
-        } else {
-            if constexpr (Scaled) sub.executeBackwardScaled(scale, scratch, work);
-            else sub.executeBackward(scratch, work);
-            pointwiseMultiplyConj(paddedLength, fftChirp, scratch);
-            sub.executeForward(scratch, work);
-        }
+        runPlan<Fwd, Scaled>(*subPlan, scale, scratch, work);
+        if constexpr (Fwd) pointwiseMultiply(paddedLength, fftChirp, scratch);
+        else pointwiseMultiplyConj(paddedLength, fftChirp, scratch);
+        runPlan<!Fwd, false>(*subPlan, static_cast<const T*>(nullptr), scratch, work);
     }
 
     int64_t n;

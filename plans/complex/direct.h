@@ -18,6 +18,12 @@ struct BlockKernels {
           bwd(blockKernel<Kernel>(n, blockSlot(Direction::Bwd, BlockKind::Plain, p))),
           fwdScaled(blockKernel<Kernel>(n, blockSlot(Direction::Fwd, BlockKind::Scale, p))),
           bwdScaled(blockKernel<Kernel>(n, blockSlot(Direction::Bwd, BlockKind::Scale, p))) {}
+
+    template <bool Fwd, bool Scaled>
+    Kernel pick() const {
+        if constexpr (Scaled) return Fwd ? fwdScaled : bwdScaled;
+        else return Fwd ? fwd : bwd;
+    }
 };
 
 template <class T>

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "kernels/precision.h"
 #include "zelk/fft/plan.h"
@@ -15,6 +16,25 @@ template <class T>
 using InplacePlan = Plan<T, fft::Placement::Inplace>;
 template <class T>
 using OoplacePlan = Plan<T, fft::Placement::Ooplace>;
+template <class T, bool OutOfPlace>
+using PlanOf = std::conditional_t<OutOfPlace, OoplacePlan<T>, InplacePlan<T>>;
+
+// Runs one execute operation of a sub-plan, chosen at compile time; scale is read only by
+// the scaled operations.
+template <bool Fwd, bool Scaled, class T>
+void runPlan(const InplacePlan<T>& plan, const T* scale, T* data, T* work) {
+    if constexpr (Fwd && Scaled) plan.executeForwardScaled(scale, data, work);
+    else if constexpr (Fwd) plan.executeForward(data, work);
+    else if constexpr (Scaled) plan.executeBackwardScaled(scale, data, work);
+    else plan.executeBackward(data, work);
+}
+template <bool Fwd, bool Scaled, class T>
+void runPlan(const OoplacePlan<T>& plan, const T* scale, const T* in, T* out, T* work) {
+    if constexpr (Fwd && Scaled) plan.executeForwardScaled(scale, in, out, work);
+    else if constexpr (Fwd) plan.executeForward(in, out, work);
+    else if constexpr (Scaled) plan.executeBackwardScaled(scale, in, out, work);
+    else plan.executeBackward(in, out, work);
+}
 
 // Plans that need no work memory.
 template <class Interface>
@@ -92,3 +112,11 @@ bool isUnwritten(const T* range) {
 }
 
 }  // namespace zelk::fft::sve256
+
+// A plan class of its own name over a frame class template shared by several classes, with
+// the frame's constructors: ZELK_PLAN_CLASS(InplaceCCDirect2d, DirectMd, T, false, 2, true).
+#define ZELK_PLAN_CLASS(Name, Frame, ...)                       \
+    template <class T>                                          \
+    class Name final : public Frame<__VA_ARGS__> {              \
+        using Frame<__VA_ARGS__>::Frame;                        \
+    }

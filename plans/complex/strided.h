@@ -112,6 +112,12 @@ inline std::string columnsBody(int64_t n, int64_t count) {
     return std::to_string(n) + "_v" + std::to_string(count);
 }
 
+// Column tables that a caller has placed in a twiddle buffer: a reference to them.
+template <class T>
+struct PlacedTables {
+    TwiddleBuffer<T> tables;
+};
+
 // The caller's handle, taken over, with the record's column tables written into its range
 // when the range was unwritten.
 template <class T>

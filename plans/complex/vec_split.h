@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "plans/complex/col_kernels.h"
 #include "plans/complex/strided.h"
@@ -21,7 +22,10 @@ template <class T>
 class VecSplit2Passes {
    public:
     VecSplit2Passes(const int32_t* record, TwiddleBuffer<T>& handle)
-        : N1(record[1]), N2(record[2]), twiddles(takeColTables(handle, record)), pass1(N1), pass2(N2) {}
+        : VecSplit2Passes(record, PlacedTables<T>{takeColTables(handle, record)}) {}
+    // The record's column tables as the caller placed them, used as found.
+    VecSplit2Passes(const int32_t* record, PlacedTables<T> placed)
+        : N1(record[1]), N2(record[2]), twiddles(std::move(placed.tables)), pass1(N1), pass2(N2) {}
 
     int64_t length() const { return N1 * N2; }
     uint64_t workspace(int64_t columnBlock) const { return uint64_t(2 * length() * columnBlock); }
