@@ -62,14 +62,58 @@ inline FactorList queryRecord(ComplexFactory& factory, int64_t n) {
     return list;
 }
 
-// A batch of count transforms of n points (at least one) at distances in T elements, 0
-// meaning packed.
+// A batch of count transforms (at least one item) at distances in T elements, 0 meaning
+// packed. A one-dimensional contiguous transform is given by its length n alone; `shape`
+// gives the lengths and the strides of both sides of any other (0: the packed default).
 struct Layout {
     int64_t n, count, inDist, outDist;
+    std::vector<FftDim> shape = {};
 
+    std::vector<FftDim> dims() const { return shape.empty() ? std::vector<FftDim>{{n, 0, 0}} : shape; }
+    int64_t points() const {
+        int64_t total = 1;
+        for (const FftDim& d : dims()) total *= d.n;
+        return total;
+    }
     int64_t items() const { return std::max<int64_t>(count, 1); }
-    int64_t step(int64_t dist) const { return dist == 0 ? 2 * n : dist; }
-    size_t span(int64_t dist) const { return size_t((items() - 1) * step(dist) + 2 * n); }
+
+    // Where the points of an item lie on one side, in elements of T from the item's start,
+    // in row-major order of their indices. A zero stride is the packed default: one complex
+    // value in the last dimension, the next dimension's length times its stride elsewhere.
+    std::vector<int64_t> offsets(bool output) const {
+        const std::vector<FftDim> d = dims();
+        const std::vector<int64_t> e = effectiveStrides(output);
+        std::vector<int64_t> at{0};
+        for (size_t j = 0; j < d.size(); ++j) {
+            std::vector<int64_t> next;
+            for (int64_t base : at)
+                for (int64_t i = 0; i < d[j].n; ++i) next.push_back(base + i * e[j]);
+            at.swap(next);
+        }
+        return at;
+    }
+    // The distance between items on one side.
+    int64_t step(bool output) const {
+        const int64_t dist = output ? outDist : inDist;
+        return dist != 0 ? dist : dims()[0].n * effectiveStrides(output)[0];
+    }
+    size_t span(bool output) const {
+        const std::vector<int64_t> at = offsets(output);
+        return size_t((items() - 1) * step(output) + *std::max_element(at.begin(), at.end()) + 2);
+    }
+
+   private:
+    std::vector<int64_t> effectiveStrides(bool output) const {
+        const std::vector<FftDim> d = dims();
+        std::vector<int64_t> e(d.size());
+        int64_t packed = 2;
+        for (size_t i = d.size(); i-- > 0;) {
+            const int64_t s = output ? d[i].outStride : d[i].inStride;
+            e[i] = s != 0 ? s : packed;
+            packed = d[i].n * e[i];
+        }
+        return e;
+    }
 };
 
 // A plan created as a host creates it, with its factor list and twiddles.
@@ -91,39 +135,44 @@ inline HostPlan createPlan(ComplexFactory& factory, const Layout& layout, bool o
     HostPlan p;
     p.layout = layout;
     p.outOfPlace = outOfPlace;
-    const FftDim dim{layout.n, 0, 0};
+    const std::vector<FftDim> dims = layout.dims();
+    const uint64_t rank = dims.size();
     TwiddleBuffer<T> cached;
-    const int64_t size = outOfPlace ? factory.queryOoplace(1, &dim, flags, p.list, cached)
-                                    : factory.queryInplace(1, &dim, flags, p.list, cached);
+    const int64_t size = outOfPlace ? factory.queryOoplace(rank, dims.data(), flags, p.list, cached)
+                                    : factory.queryInplace(rank, dims.data(), flags, p.list, cached);
     p.twiddles = HostTwiddles(size);
     if (cached) p.twiddles.handle = cached;
     const FftBatch batch{layout.count, layout.inDist, layout.outDist};
     if (outOfPlace)
-        p.out = factory.createOoplace(1, &dim, &batch, flags, p.list.data(), p.twiddles.handle);
+        p.out = factory.createOoplace(rank, dims.data(), &batch, flags, p.list.data(), p.twiddles.handle);
     else
-        p.in = factory.createInplace(1, &dim, &batch, flags, p.list.data(), p.twiddles.handle);
+        p.in = factory.createInplace(rank, dims.data(), &batch, flags, p.list.data(), p.twiddles.handle);
     return p;
 }
 
-// The n points of every item of a batch, interleaved.
+// The points of every item of a batch, interleaved, in row-major order of their indices.
 using Items = std::vector<std::vector<T>>;
 
-// Runs one execute operation (scale null: the plain one) on the items, laid out at the
-// distance that the direction reads and between guard zones, with exactly workspaceSize
-// elements of work memory; returns the items read back at the distance it writes. Checks
-// that nothing outside the output items, behind the work memory or in an out-of-place
-// input changed.
+// Runs one execute operation (scale null: the plain one) on the items, laid out as the
+// direction reads them between guard zones (before, after, and in every gap between
+// points, rows, planes and items), with exactly workspaceSize elements of work memory;
+// returns the items read back from where the direction writes. Checks that nothing outside
+// the output points, behind the work memory or in an out-of-place input changed.
 inline Items execute(const HostPlan& p, bool forward, const T* scale, const Items& inputs) {
     const Layout& l = p.layout;
-    const int64_t readDist = !p.outOfPlace || forward ? l.inDist : l.outDist;
-    const int64_t writeDist = !p.outOfPlace || forward ? l.outDist : l.inDist;
-    const int64_t inStep = l.step(readDist);
-    const int64_t outStep = l.step(p.outOfPlace ? writeDist : readDist);
-    std::vector<T> in(l.span(readDist) + 2 * guardElements, guardValue());
+    // Out of place, backward runs from the output layout back to the input layout.
+    const bool readsOutputSide = p.outOfPlace && !forward, writesOutputSide = p.outOfPlace && forward;
+    const std::vector<int64_t> src = l.offsets(readsOutputSide), dst = l.offsets(writesOutputSide);
+    const int64_t inStep = l.step(readsOutputSide), outStep = l.step(writesOutputSide);
+    std::vector<T> in(l.span(readsOutputSide) + 2 * guardElements, guardValue());
     for (int64_t t = 0; t < l.items(); ++t)
-        std::copy(inputs[size_t(t)].begin(), inputs[size_t(t)].end(), in.begin() + guardElements + t * inStep);
+        for (size_t k = 0; k < src.size(); ++k) {
+            const size_t at = size_t(int64_t(guardElements) + t * inStep + src[k]);
+            in[at] = inputs[size_t(t)][2 * k];
+            in[at + 1] = inputs[size_t(t)][2 * k + 1];
+        }
     const std::vector<T> inBefore = in;
-    std::vector<T> outBuf(p.outOfPlace ? l.span(writeDist) + 2 * guardElements : 0, guardValue());
+    std::vector<T> outBuf(p.outOfPlace ? l.span(writesOutputSide) + 2 * guardElements : 0, guardValue());
     const size_t ws = size_t(p.workspace());
     std::vector<T> work(ws + guardElements, guardValue());
     std::fill(work.begin(), work.begin() + ws, T(NAN));
@@ -140,17 +189,19 @@ inline Items execute(const HostPlan& p, bool forward, const T* scale, const Item
         if (forward) scale ? p.in->executeForwardScaled(scale, d, w) : p.in->executeForward(d, w);
         else scale ? p.in->executeBackwardScaled(scale, d, w) : p.in->executeBackward(d, w);
     }
-    const std::vector<T>& result = p.outOfPlace ? outBuf : in;
+    std::vector<T>& result = p.outOfPlace ? outBuf : in;
     EXPECT_EQ(touchedGuards(work, ws, work.size()), std::vector<size_t>{}) << "written behind the work memory";
-    std::vector<bool> inside(result.size(), false);
-    Items outputs;
-    for (int64_t t = 0; t < l.items(); ++t) {
-        const auto first = result.begin() + guardElements + t * outStep;
-        outputs.emplace_back(first, first + 2 * l.n);
-        std::fill(inside.begin() + guardElements + t * outStep, inside.begin() + guardElements + t * outStep + 2 * l.n, true);
-    }
-    for (size_t i = 0; i < result.size(); ++i)
-        if (!inside[i]) EXPECT_TRUE(isGuard(result[i])) << "element " << i << " outside the transforms written";
+    Items outputs(size_t(l.items()));
+    for (int64_t t = 0; t < l.items(); ++t)
+        for (int64_t at : dst) {
+            const size_t cell = size_t(int64_t(guardElements) + t * outStep + at);
+            outputs[size_t(t)].push_back(result[cell]);
+            outputs[size_t(t)].push_back(result[cell + 1]);
+            result[cell] = result[cell + 1] = guardValue();
+        }
+    const std::vector<size_t> touched = touchedGuards(result, 0, result.size());
+    EXPECT_TRUE(touched.empty()) << touched.size() << " elements outside the transforms written, the first "
+                                 << (touched.empty() ? 0 : touched[0]);
     return outputs;
 }
 

@@ -80,26 +80,35 @@ inline std::vector<WComplex> sweepReferenceDft(const Elem* x, int64_t n, bool fo
 // of two tables of about sqrt(n) roots each; the complex products are written out (the
 // library's complex multiplication guards against infinities at a large cost in binary128).
 template <class Acc = long double>
-std::vector<LComplex> referenceFft(const Elem* x, int64_t n, bool forward, int64_t stride = 1) {
+class ReferenceFft {
+   public:
     using C = std::complex<Acc>;
-    const auto mul = [](const auto& a, const auto& b) {
-        return std::decay_t<decltype(a)>(a.real() * b.real() - a.imag() * b.imag(),
-                                         a.real() * b.imag() + a.imag() * b.real());
-    };
-    const int sign = forward ? -1 : 1;
-    int64_t block = 1;
-    while (block * block < n) ++block;
-    std::vector<LComplex> fine(static_cast<size_t>(block)), coarse(static_cast<size_t>(n / block + 1));
-    for (int64_t m = 0; m < block; ++m) fine[size_t(m)] = unitRoot(m, n, sign);
-    for (int64_t m = 0; m * block < n; ++m) coarse[size_t(m)] = unitRoot(m * block, n, sign);
-    std::vector<C> roots(static_cast<size_t>(n));
-    for (int64_t m = 0; m < n; ++m) roots[size_t(m)] = C(mul(coarse[size_t(m / block)], fine[size_t(m % block)]));
-    std::vector<C> in(static_cast<size_t>(n)), out(in.size()), scratch(in.size());
-    for (int64_t j = 0; j < n; ++j) in[size_t(j)] = {(Acc)x[2 * stride * j], (Acc)x[2 * stride * j + 1]};
+
+    ReferenceFft(int64_t n, bool forward) : n(n), roots(static_cast<size_t>(n)), scratch(roots.size()) {
+        const int sign = forward ? -1 : 1;
+        int64_t block = 1;
+        while (block * block < n) ++block;
+        std::vector<LComplex> fine(static_cast<size_t>(block)), coarse(static_cast<size_t>(n / block + 1));
+        for (int64_t m = 0; m < block; ++m) fine[size_t(m)] = unitRoot(m, n, sign);
+        for (int64_t m = 0; m * block < n; ++m) coarse[size_t(m)] = unitRoot(m * block, n, sign);
+        for (int64_t m = 0; m < n; ++m) roots[size_t(m)] = C(mul(coarse[size_t(m / block)], fine[size_t(m % block)]));
+    }
+
+    // The n-point DFT of a[0], a[step], ..., a[(n - 1) step] into y[0 .. n-1].
+    void apply(const C* a, int64_t step, C* y) {
+        if (n == 1) y[0] = a[0];
+        else transform(a, step, n, y, 1, scratch.data());
+    }
+
+   private:
+    template <class V>
+    static V mul(const V& a, const V& b) {
+        return V(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+    }
+
     // The len-point DFT of a[0], a[step], ... into y[0 .. len-1]; roots of the sub-length are
     // every rootStep-th entry of the table. tmp holds len values of scratch.
-    const auto transform = [&](auto& self, const C* a, int64_t step, int64_t len, C* y,
-                               int64_t rootStep, C* tmp) -> void {
+    void transform(const C* a, int64_t step, int64_t len, C* y, int64_t rootStep, C* tmp) const {
         int64_t p = 2;
         while (p * p <= len && len % p != 0) ++p;
         if (p * p > len) p = len;
@@ -114,17 +123,47 @@ std::vector<LComplex> referenceFft(const Elem* x, int64_t n, bool forward, int64
         }
         const int64_t m = len / p;
         // Sub-transform r of the points r + p j lands in tmp[r m ...], using y as scratch.
-        for (int64_t r = 0; r < p; ++r) self(self, a + r * step, step * p, m, tmp + r * m, rootStep * p, y);
+        for (int64_t r = 0; r < p; ++r) transform(a + r * step, step * p, m, tmp + r * m, rootStep * p, y);
         for (int64_t k = 0; k < m; ++k)
             for (int64_t q = 0; q < p; ++q) {
                 C acc = 0;
                 for (int64_t r = 0; r < p; ++r) acc += mul(tmp[r * m + k], root(r * (k + m * q)));
                 y[k + m * q] = acc;
             }
-    };
-    if (n == 1) out = in;
-    else transform(transform, in.data(), 1, n, out.data(), 1, scratch.data());
+    }
+
+    int64_t n;
+    std::vector<C> roots, scratch;
+};
+
+template <class Acc = long double>
+std::vector<LComplex> referenceFft(const Elem* x, int64_t n, bool forward, int64_t stride = 1) {
+    std::vector<std::complex<Acc>> in(static_cast<size_t>(n)), out(in.size());
+    for (int64_t j = 0; j < n; ++j) in[size_t(j)] = {(Acc)x[2 * stride * j], (Acc)x[2 * stride * j + 1]};
+    ReferenceFft<Acc>(n, forward).apply(in.data(), 1, out.data());
     return std::vector<LComplex>(out.begin(), out.end());
+}
+
+// The multi-dimensional DFT of packed interleaved values (the last dimension fastest),
+// dimension by dimension.
+template <class Acc = long double>
+std::vector<LComplex> referenceFftMd(const Elem* x, const std::vector<int64_t>& lengths, bool forward) {
+    size_t total = 1;
+    for (int64_t n : lengths) total *= size_t(n);
+    std::vector<std::complex<Acc>> a(total), line;
+    for (size_t i = 0; i < total; ++i) a[i] = {(Acc)x[2 * i], (Acc)x[2 * i + 1]};
+    int64_t inner = int64_t(total);
+    for (int64_t n : lengths) {
+        inner /= n;
+        ReferenceFft<Acc> f(n, forward);
+        line.resize(size_t(n));
+        for (int64_t base = 0; base < int64_t(total); base += n * inner)
+            for (int64_t i = 0; i < inner; ++i) {
+                f.apply(a.data() + base + i, inner, line.data());
+                for (int64_t k = 0; k < n; ++k) a[size_t(base + i + k * inner)] = line[size_t(k)];
+            }
+    }
+    return std::vector<LComplex>(a.begin(), a.end());
 }
 
 // The distance from 1 to the next value of T (numeric_limits knows no _Float16).
@@ -177,11 +216,21 @@ inline bool isGuard(Elem v) {
     return std::memcmp(&v, &g, sizeof(Elem)) == 0;
 }
 
-// Indices in [begin, end) of `buf` that no longer hold the guard pattern.
+// Indices in [begin, end) of `buf` that no longer hold the guard pattern. Blocks that still
+// hold it are passed over with one comparison each (large guarded arrays are common).
 inline std::vector<size_t> touchedGuards(const std::vector<Elem>& buf, size_t begin, size_t end) {
+    static const std::vector<Elem> guards(4096, guardValue());
     std::vector<size_t> bad;
-    for (size_t i = begin; i < end && i < buf.size(); ++i)
-        if (!isGuard(buf[i])) bad.push_back(i);
+    end = end < buf.size() ? end : buf.size();
+    for (size_t i = begin; i < end;) {
+        const size_t block = end - i < guards.size() ? end - i : guards.size();
+        if (std::memcmp(buf.data() + i, guards.data(), block * sizeof(Elem)) == 0) {
+            i += block;
+            continue;
+        }
+        for (const size_t last = i + block; i < last; ++i)
+            if (!isGuard(buf[i])) bad.push_back(i);
+    }
     return bad;
 }
 
