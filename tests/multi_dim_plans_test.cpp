@@ -223,6 +223,59 @@ TEST(MultiDimPlans, NameSplice) {
     EXPECT_EQ(spliceBody("OoplaceCC<float16_t>(8x16_b48)", 2), "48x8x16_b2");
 }
 
+// The index walk of the general composites visits the middle indices with the last one
+// fastest, by the strides of the side it is given, running the operation it is given.
+TEST(MultiDimPlans, IndexWalkOverMiddleDimensions) {
+    // Records the operation and the element offset of every call.
+    struct Recorder final : InPlan {
+        T* base = nullptr;
+        mutable std::vector<std::string> calls;
+        void note(const char* op, const T* scale, T* data) const {
+            calls.push_back(std::string(op) + (scale ? "*" : "") + std::to_string(data - base));
+        }
+        void executeForward(T* d, T*) const override { note("F", nullptr, d); }
+        void executeBackward(T* d, T*) const override { note("B", nullptr, d); }
+        void executeForwardScaled(const T* s, T* d, T*) const override { note("F", s, d); }
+        void executeBackwardScaled(const T* s, T* d, T*) const override { note("B", s, d); }
+        uint64_t workspaceSize() const override { return 0; }
+        bool alwaysTrue() const override { return true; }
+        std::string name() const override { return ""; }
+    };
+    using Calls = std::vector<std::string>;
+    const std::vector<FftDim> middle{{2, 100, 30}, {3, 10, 4}}, withEmptyLevel{{2, 100, 30}, {0, 10, 4}};
+    struct Walk {
+        const std::vector<FftDim>& dims;
+        size_t levels;
+        StrideSide side;
+        Slot slot;
+        int64_t start;
+        Calls calls;
+    };
+    const Walk walks[] = {
+        {middle, 2, StrideSide::Input, Forward, 1, {"F1", "F11", "F21", "F101", "F111", "F121"}},
+        {middle, 2, StrideSide::Output, BackwardScaled, 0, {"B*0", "B*4", "B*8", "B*30", "B*34", "B*38"}},
+        {middle, 1, StrideSide::Output, Backward, 0, {"B0", "B30"}},
+        {middle, 2, StrideSide::Input, ForwardScaled, 0, {"F*0", "F*10", "F*20", "F*100", "F*110", "F*120"}},
+        {withEmptyLevel, 2, StrideSide::Input, Forward, 0, {}},  // a level of length 0 visits nothing
+        {middle, 0, StrideSide::Input, Forward, 5, {"F5"}},     // no middle dimension: one call
+    };
+    std::vector<T> data(256);
+    Recorder plan;
+    plan.base = data.data();
+    for (const Walk& w : walks) {
+        plan.calls.clear();
+        const FftDim *first = w.dims.data(), *last = first + w.levels;
+        T* const p = data.data() + w.start;
+        switch (w.slot) {
+            case Forward: forEachIndexPlan<true, false, T>(first, last, w.side, plan, nullptr, p, nullptr); break;
+            case Backward: forEachIndexPlan<false, false, T>(first, last, w.side, plan, nullptr, p, nullptr); break;
+            case ForwardScaled: forEachIndexPlan<true, true, T>(first, last, w.side, plan, &scale, p, nullptr); break;
+            case BackwardScaled: forEachIndexPlan<false, true, T>(first, last, w.side, plan, &scale, p, nullptr); break;
+        }
+        EXPECT_EQ(plan.calls, w.calls) << "slot " << int(w.slot) << ", " << w.levels << " levels";
+    }
+}
+
 // Requests of rank 2 and more that no class computes.
 TEST(MultiDimPlans, RefusedRequests) {
     struct Refused {

@@ -38,6 +38,9 @@ const char* const usage =
     "              :dD  transforms D values apart; without it, or with D = 1, strided\n"
     "                   transforms are adjacent columns (transform t starts t values in)\n"
     "            c1024*4:s4  c64*3:s5:d400  c44*128:b1048576\n"
+    "            A multi-dimensional complex shape takes one stride per dimension, in complex\n"
+    "            values (0: packed; the last one 0 or 1), and a batch distance:\n"
+    "            c4x8x70:s0,72,0  c2x3x4x70*2:s0,0,74,0:d2000\n"
     "  --scale   run the scaled transform, multiplying the result by S\n"
     "  --verify  exit with status 3 when a result is less accurate than the library promises\n"
     "  --repeat  transforms timed per shape (default 20)\n"
@@ -52,9 +55,9 @@ struct Shape {
     bool real = false;
     std::vector<int64_t> lengths;
     int64_t count = 1;
-    // Stride of the points and distance of the transforms: in complex values, the stride
-    // in bytes when strideBytes is set; 0 is the default.
-    int64_t stride = 0;
+    // Strides of the points (one per dimension) and distance of the transforms: in complex
+    // values, the stride in bytes when strideBytes is set; 0 is the default.
+    std::vector<int64_t> strides;
     int64_t strideBytes = 0;
     int64_t dist = 0;
 };
@@ -112,14 +115,20 @@ Shape parseShape(const std::string& text) {
         const char what = text[pos + 1];
         pos += 2;
         const int64_t value = parseNumber(text, pos, text);
-        if (what == 's') shape.stride = value;
-        else if (what == 'b') shape.strideBytes = value;
+        if (what == 's') {
+            shape.strides = {value};
+            while (pos + 1 < text.size() && text[pos] == ',') shape.strides.push_back(parseNumber(text, ++pos, text));
+        } else if (what == 'b') shape.strideBytes = value;
         else if (what == 'd') shape.dist = value;
         else throw badShape(text);
     }
     if (pos != text.size()) throw badShape(text);
-    if ((shape.stride || shape.strideBytes || shape.dist) && (shape.real || shape.lengths.size() != 1))
-        throw UsageError("bad shape '" + text + "': strides and distances are for one-dimensional complex shapes");
+    if ((!shape.strides.empty() || shape.strideBytes || shape.dist) && shape.real)
+        throw UsageError("bad shape '" + text + "': strides and distances are for complex shapes");
+    if (shape.strideBytes && shape.lengths.size() != 1)
+        throw UsageError("bad shape '" + text + "': a stride in bytes is for one-dimensional shapes");
+    if (!shape.strides.empty() && shape.strides.size() != shape.lengths.size())
+        throw UsageError("bad shape '" + text + "': give one stride per dimension");
     return shape;
 }
 
@@ -171,9 +180,10 @@ Options parseArguments(int argc, char** argv) {
     }
     if (options.shapes.empty())
         for (const char* s : {"c8", "c60*16", "c64*100", "c70*8", "c1000", "c1024", "c32768",
-                              "c127", "c4099", "c64x48", "r100", "c8*6:s8", "c12*3:s5:d100",
+                              "c127", "c4099", "r100", "c8*6:s8", "c12*3:s5:d100",
                               "c72*9:s10", "c343*5:s6", "c5632*4:s8", "c17*3:s4",
-                              "c44*128:b1048576"})
+                              "c44*128:b1048576", "c64x48", "c8x70x16", "c3x4x5x64",
+                              "c4x8x70:s0,72,0", "c48x8x16*2", "c97x64"})
             options.shapes.push_back(parseShape(s));
     if (options.libs.empty()) options.libs = {"fp16", "fp32", "fp64"};
     return options;
@@ -272,29 +282,50 @@ double errorBound(int64_t total) {
 }
 
 // Where the values of a shape's transforms lie, in elements of T: value i of transform t (i
-// in the order of the packed layout) at t * step + i * stride; span elements in all. The
-// request's stride and distance in elements of T (0: the default).
+// in the order of the packed layout) at t * step + the sum over the dimensions of its index
+// times the dimension's stride; span elements in all. The request's strides and distance in
+// elements of T (0: the default).
 struct Layout {
-    int64_t requestStride = 0, requestDist = 0;
-    int64_t stride = 2, step = 0, span = 0;
+    std::vector<int64_t> requestStrides;
+    int64_t requestDist = 0;
+    std::vector<int64_t> lengths, strides;
+    int64_t step = 0, span = 0;
+
+    int64_t at(int64_t t, int64_t i) const {
+        int64_t offset = t * step;
+        for (size_t d = lengths.size(); d-- > 0; i /= lengths[d]) offset += (i % lengths[d]) * strides[d];
+        return offset;
+    }
 };
 
 template <class T>
 Layout layoutOf(const Shape& shape) {
-    int64_t total = 1;
-    for (int64_t n : shape.lengths) total *= n;
     const int64_t count = shape.count < 1 ? 1 : shape.count;
+    const size_t rank = shape.lengths.size();
     Layout l;
     if (shape.strideBytes % int64_t(sizeof(T)) != 0)
         throw UsageError(shape.text + ": the stride is not a whole number of values");
-    l.requestStride = shape.strideBytes ? shape.strideBytes / int64_t(sizeof(T)) : 2 * shape.stride;
+    l.lengths = shape.lengths;
+    l.requestStrides.assign(rank, 0);
+    for (size_t d = 0; d < shape.strides.size(); ++d) l.requestStrides[d] = 2 * shape.strides[d];
+    if (shape.strideBytes) l.requestStrides[0] = shape.strideBytes / int64_t(sizeof(T));
     l.requestDist = 2 * shape.dist;
-    const bool strided = l.requestStride != 0 && l.requestStride != 2;
-    l.stride = strided ? l.requestStride : 2;
-    // Strided transforms are adjacent columns unless a distance other than one value is given.
-    if (strided) l.step = l.requestDist == 0 || l.requestDist == 2 ? 2 : l.requestDist;
-    else l.step = l.requestDist == 0 ? 2 * total : l.requestDist;
-    l.span = (count - 1) * l.step + (total - 1) * l.stride + 2;
+    // A stride of 0 is packed: one value in the last dimension, the next dimension's extent
+    // in the others.
+    l.strides.assign(rank, 0);
+    int64_t packed = 2;
+    for (size_t d = rank; d-- > 0;) {
+        l.strides[d] = l.requestStrides[d] != 0 ? l.requestStrides[d] : packed;
+        packed = l.strides[d] * l.lengths[d];
+    }
+    // One-dimensional strided transforms are adjacent columns unless a distance other than
+    // one value is given.
+    const bool strided1d = rank == 1 && l.strides[0] != 2;
+    if (strided1d) l.step = l.requestDist == 0 || l.requestDist == 2 ? 2 : l.requestDist;
+    else l.step = l.requestDist == 0 ? l.lengths[0] * l.strides[0] : l.requestDist;
+    int64_t last = 0;
+    for (size_t d = 0; d < rank; ++d) last += (l.lengths[d] - 1) * l.strides[d];
+    l.span = (count - 1) * l.step + last + 2;
     return l;
 }
 
@@ -303,9 +334,9 @@ template <class T>
 void scatter(const std::vector<T>& packed, const Layout& l, int64_t total, std::vector<T>& out) {
     out.assign(size_t(l.span), T(0));
     for (size_t v = 0; v < packed.size() / 2; ++v) {
-        const int64_t t = int64_t(v) / total, i = int64_t(v) % total;
-        out[size_t(t * l.step + i * l.stride)] = packed[2 * v];
-        out[size_t(t * l.step + i * l.stride + 1)] = packed[2 * v + 1];
+        const int64_t at = l.at(int64_t(v) / total, int64_t(v) % total);
+        out[size_t(at)] = packed[2 * v];
+        out[size_t(at + 1)] = packed[2 * v + 1];
     }
 }
 
@@ -313,9 +344,9 @@ template <class T>
 std::vector<T> gather(const std::vector<T>& data, const Layout& l, int64_t total, size_t values) {
     std::vector<T> packed(values);
     for (size_t v = 0; v < values / 2; ++v) {
-        const int64_t t = int64_t(v) / total, i = int64_t(v) % total;
-        packed[2 * v] = data[size_t(t * l.step + i * l.stride)];
-        packed[2 * v + 1] = data[size_t(t * l.step + i * l.stride + 1)];
+        const int64_t at = l.at(int64_t(v) / total, int64_t(v) % total);
+        packed[2 * v] = data[size_t(at)];
+        packed[2 * v + 1] = data[size_t(at + 1)];
     }
     return packed;
 }
@@ -382,7 +413,8 @@ template <class T, class In, class Out>
 void report(Factory<T, In, Out>& factory, const Shape& shape, const Options& options) {
     const Layout layout = layoutOf<T>(shape);
     std::vector<FftDim> dims;
-    for (int64_t n : shape.lengths) dims.push_back({n, layout.requestStride, layout.requestStride});
+    for (size_t d = 0; d < shape.lengths.size(); ++d)
+        dims.push_back({shape.lengths[d], layout.requestStrides[d], layout.requestStrides[d]});
     const uint64_t rank = dims.size();
     FactorList list;
     TwiddleBuffer<T> twiddles;
@@ -412,7 +444,7 @@ void report(Factory<T, In, Out>& factory, const Shape& shape, const Options& opt
         else if (invalid)
             std::printf("  plan      none (invalid or unsupported request)\n");
         else
-            std::printf("  plan      none (this library cannot compute this shape yet)\n");
+            std::printf("  plan      none (the factory makes no plan for this request)\n");
         return bool(plan);
     };
     const T scale = T(options.scale);
