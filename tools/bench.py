@@ -18,8 +18,9 @@ place the blocks), the rest being the driver's loop and the runtime.
 
 usage: tools/bench.py [--lib fp16|fp32|fp64]... [--outofplace] [--profile] [N*BATCH[:...]]...
        (default: fp32 and fp64, n = 64 256 1024 4096 32768 1000 4099, batches 1 and 64;
-       a shape may end in fftrun's strides and distances, e.g. 1024*64:s64 or
-       44*64:b1048576)
+       N may be the lengths of a multi-dimensional shape, e.g. 64x64, n being their
+       product; a shape may end in fftrun's strides and distances, e.g. 1024*64:s64,
+       44*64:b1048576 or 4x8x70:s0,72,0)
 """
 import bisect
 import re
@@ -32,7 +33,7 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "out", "build")
 ELEMENTS = {"fp16": 16, "fp32": 8, "fp64": 4}
-DEFAULT_SHAPES = [(n, b, "") for n in (64, 256, 1024, 4096, 32768, 1000, 4099) for b in (1, 64)]
+DEFAULT_SHAPES = [(str(n), b, "") for n in (64, 256, 1024, 4096, 32768, 1000, 4099) for b in (1, 64)]
 
 
 def plugin():
@@ -142,32 +143,33 @@ def main(argv):
             return 0
         else:
             size, _, layout = a.partition(":")
-            n, _, b = size.partition("*")
-            shapes.append((int(n), int(b or 1), ":" + layout if layout else ""))
+            lengths, _, b = size.partition("*")
+            shapes.append((lengths, int(b or 1), ":" + layout if layout else ""))
     libs = libs or ["fp32", "fp64"]
     shapes = shapes or DEFAULT_SHAPES
     subprocess.run([os.path.join(ROOT, "tools", "build.sh"), "fftrun"], check=True,
                    stdout=subprocess.DEVNULL)
-    print("%-5s %7s %5s %-12s %-26s %12s %10s %7s" % ("lib", "n", "batch", "layout", "factors",
+    print("%-5s %9s %5s %-12s %-26s %12s %10s %7s" % ("lib", "n", "batch", "layout", "factors",
                                                       "insns/transf", "bound A", "x A"))
     with tempfile.TemporaryDirectory() as tmp:
         counter = os.path.join(tmp, "insns")
         for lib in libs:
             E = ELEMENTS[lib]
             symbols = Symbols(os.path.join(BUILD, "bin", "libzelk_fft_sve256_%s.so" % lib)) if by_function else None
-            for n, batch, layout in shapes:
-                shape = "c%d*%d%s" % (n, batch, layout)
+            for lengths, batch, layout in shapes:
+                shape = "c%s*%d%s" % (lengths, batch, layout)
+                n = math.prod(int(length) for length in lengths.split("x"))
                 extra = max(1, min(16, (1 << 18) // (n * batch)))
                 bound = 5 * n * math.log2(n) / (2 * E) + 4 * n / E
                 try:
                     low, out = count(lib, shape, 1, outofplace, counter)
                     high, _ = count(lib, shape, 1 + extra, outofplace, counter)
                 except subprocess.CalledProcessError as e:
-                    print("%-5s %7d %5d %-12s fftrun failed (%s)" % (lib, n, batch, layout, e.returncode), flush=True)
+                    print("%-5s %9s %5d %-12s fftrun failed (%s)" % (lib, lengths, batch, layout, e.returncode), flush=True)
                     continue
                 per = (high - low) / (extra * batch)
-                print("%-5s %7d %5d %-12s %-26s %12.0f %10.0f %7.2f" % (
-                    lib, n, batch, layout, field(out, "factors"), per, bound, per / bound), flush=True)
+                print("%-5s %9s %5d %-12s %-26s %12.0f %10.0f %7.2f" % (
+                    lib, lengths, batch, layout, field(out, "factors"), per, bound, per / bound), flush=True)
                 if by_function:
                     for name, insns in breakdown(lib, shape, extra, batch, outofplace, counter, symbols):
                         if insns >= 0.005 * per:
