@@ -71,6 +71,8 @@ struct Case {
     std::vector<FftDim> shape;  // lengths, input and output strides
     int64_t count, inDist, outDist;
     Kind inPlace, outOfPlace;  // the class of each placement
+    int32_t l1 = 0, l2 = 0;    // factory cache sizes in KiB, 0: not set
+    int64_t workspace = -1;    // expected workspace size, -1: not checked
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -108,6 +110,8 @@ std::vector<Case> cases() {
         // Packed rows given explicitly; in place a set output stride counts as not packed.
         {"Direct3dExplicitRows", {{4, 2 * 6 * 8 + 4, 0}, {6, 16, 16}, {8, 2, 0}}, 0, 0, 0, Kind::Direct3dStrided,
          Kind::Direct3d},
+        // An outer length of 1: the size-1 column kernel leaves the inner transform as it is.
+        {"Kernel2dOuterLength1", {{1, 0, 0}, {70, 0, 0}}, 2, 0, 0, Kind::Kernel2d, Kind::Kernel2d},
         // Dimension 0 of one factor over inner dimensions with twiddles.
         {"Kernel2d8x70", {{8, 0, 0}, {70, 0, 0}}, 0, 0, 0, Kind::Kernel2d, Kind::Kernel2d},
         {"KernelFlat4x8x70", {{4, 0, 0}, {8, 0, 0}, {70, 0, 0}}, 2, 0, 0, Kind::KernelFlat, Kind::KernelFlat},
@@ -122,13 +126,17 @@ std::vector<Case> cases() {
          2, 0, 0, Kind::KernelGeneral, Kind::KernelGeneral},
         // Dimension 0 of two factors: 70 = 14 x 5, 48 = 4 x 12.
         {"TwoPass2d70x64", {{70, 0, 0}, {64, 0, 0}}, 2, 0, 2 * 70 * 64 + 4, Kind::TwoPass2d, Kind::TwoPass2d},
+        // Tiny caches make chunks of E columns; 18 columns leave a narrower last chunk.
+        {"TwoPass2dNarrowLastChunk", {{70, 0, 0}, {18, 0, 0}}, 1, 0, 0, Kind::TwoPass2d, Kind::TwoPass2d, 1, 1,
+         2 * 70 * E},
         {"TwoPassFlat48x8x16", {{48, 0, 0}, {8, 0, 0}, {16, 0, 0}}, 2, 0, 0, Kind::TwoPassFlat, Kind::TwoPassFlat},
         {"TwoPassSharedTables48x48x16", {{48, 0, 0}, {48, 0, 0}, {16, 0, 0}}, 1, 0, 0, Kind::TwoPassFlat,
          Kind::TwoPassFlat},
         {"TwoPassStrided48x8x16", {{48, 0, 0}, {8, 2 * 16 + 2, 0}, {16, 0, 0}}, 1, 0, 0, Kind::TwoPassStrided,
          Kind::TwoPassStrided},
         // Any other dimension 0: Bluestein lengths (97, 19, 17, 37, 38), and two factors
-        // over an outer stride that conflicts in the cache.
+        // over an outer stride that conflicts in the cache (out of place only the input
+        // stride does: the column plans of the two sides are of different classes).
         {"Plan2dBluestein97x64", {{97, 0, 0}, {64, 0, 0}}, 2, 0, 0, Kind::Plan2d, Kind::Plan2d},
         {"PlanFlatConflictingStride", {{39, mebibyteStride, 0}, {2, 0, 0}, {conflictColumns, 0, 0}}, 1, 0, 0,
          Kind::PlanFlat, Kind::PlanFlat},
@@ -165,13 +173,17 @@ TEST_P(MultiDimPlans, ClassNameResultsAndUntouchedMemory) {
         reference[0].push_back(reference[1].back());
         for (LComplex& z : reference[0].back()) z = std::conj(z);
     }
-    auto factory = makeComplex();
+    Configuration config;
+    if (c.l1) config.set(Parameter::L1DataCacheKiB, c.l1);
+    if (c.l2) config.set(Parameter::L2DataCacheKiB, c.l2);
+    auto factory = makeComplex(config);
     for (bool outOfPlace : {false, true}) {
         SCOPED_TRACE(outOfPlace ? "out of place" : "in place");
         const HostPlan p = createPlan(*factory, layout, outOfPlace);
         ASSERT_TRUE(p) << "no plan";
         EXPECT_EQ(typeOf(p), classOf(outOfPlace ? c.outOfPlace : c.inPlace, outOfPlace)) << typeOf(p).name();
         EXPECT_EQ(p.name(), expectedName(c, outOfPlace));
+        if (c.workspace >= 0) EXPECT_EQ(p.workspace(), uint64_t(c.workspace));
         for (Slot s : {Forward, Backward, ForwardScaled, BackwardScaled}) {
             SCOPED_TRACE("slot " + std::to_string(int(s)));
             const bool forward = s == Forward || s == ForwardScaled;
