@@ -12,6 +12,8 @@ namespace zelk::fft::sve256 {
 
 template <class T>
 class FftSeqFactoryCC;
+template <class T>
+class FftSeqFactoryRC;
 
 // Rank -1 asks for a column plan: one strided dimension over count adjacent columns.
 inline constexpr int64_t columnPlanRank = -1;
@@ -27,6 +29,27 @@ template <class T>
 void buildOoplaceCC(std::unique_ptr<OoplacePlan<T>>& result, FftSeqFactoryCC<T>& factory,
                     int64_t rank, const FftDim* dims, const FftBatch* batch, int32_t* factors,
                     TwiddleBuffer<T>* buffer);
+
+// The real plans of a request (the last dimension real, of length n; its record that of n/2
+// when realHalfLength(n)), or an empty result for rank 0, an invalid request (a 0 header) or
+// a request no class computes. Complex sub-plans come from the factory's innerFactory.
+template <class T>
+void buildInplaceRC(std::unique_ptr<InplacePlan<T>>& result, FftSeqFactoryRC<T>& factory,
+                    int64_t rank, const FftDim* dims, const FftBatch* batch, int32_t* factors,
+                    TwiddleBuffer<T>* buffer);
+template <class T>
+void buildOoplaceRC(std::unique_ptr<OoplacePlan<T>>& result, FftSeqFactoryRC<T>& factory,
+                    int64_t rank, const FftDim* dims, const FftBatch* batch, int32_t* factors,
+                    TwiddleBuffer<T>* buffer);
+
+// The backward split stage of an out-of-place real transform (see plans/real/split_c2r.h for
+// what dims and batch describe), or an empty pointer for a rank below 1 or a 0 header. On a
+// range that is still unwritten the stage's sub-plans write their tables, so that a stage
+// made before any plan of its shape computes from written tables.
+template <class T>
+std::unique_ptr<SplitC2RPlan<T>> createSplitC2R(FftSeqFactoryRC<T>& factory, int64_t rank,
+                                                const FftDim* dims, const FftBatch* batch,
+                                                int32_t* factors, TwiddleBuffer<T>& buffer);
 
 // Whether a wide pass over columns of the given stride falls on so few cache sets (the
 // multiples of the stride modulo conflictModulus) that it should run cache-blocked. In

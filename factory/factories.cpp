@@ -23,12 +23,6 @@ int32_t cacheSizeKiB(const Configuration& config, Parameter parameter, int level
     return configured > 0 ? configured : detectDataCache(level).sizeKiB;
 }
 
-// The real last dimension is factored at half length when it is even and above E.
-template <class T>
-int realFactorMode(const FftDim& last) {
-    return last.n % 2 == 0 && last.n > elementsPerVector<T> ? realHalfLast : contiguousLast;
-}
-
 // Query answer shared by both factories: the records, then a cache lookup or the size.
 template <class T>
 int64_t answerQuery(FftSeqFactoryCC<T>& cacheOwner, Family<T> family, uint64_t rank,
@@ -210,7 +204,7 @@ int64_t FftSeqFactoryRC<T>::query(uint64_t rank, const FftDim* dims, bool outOfP
         list.push_back(0);
         return 0;
     }
-    return answerQuery<T>(*innerFactory, Family<T>::Real, rank, dims, realFactorMode<T>(last), true,
+    return answerQuery<T>(*innerFactory, Family<T>::Real, rank, dims, realFactorMode<T>(last.n), true,
                           flags, list, cached);
 }
 
@@ -221,7 +215,7 @@ bool FftSeqFactoryRC<T>::roundUp(uint64_t rank, FftDim* dims, bool) const {
     int64_t& n = dims[rank - 1].n;
     constexpr int64_t E = elementsPerVector<T>;
     int64_t next = n;
-    if (n % 2 == 0 && n > E) {
+    if (realHalfLength<T>(n)) {
         next = nextRealLength<T>(n);
     } else if (!factorContiguousDim<T>(n, nullptr)) {
         // The smallest even length above n that is factored at half length.
@@ -234,7 +228,7 @@ bool FftSeqFactoryRC<T>::roundUp(uint64_t rank, FftDim* dims, bool) const {
 template <class T>
 int64_t FftSeqFactoryRC<T>::twiddleSizeFor(uint64_t rank, const FftDim* dims,
                                            const int32_t* factors, bool) const {
-    return rank == 0 ? 0 : twiddleSize<T>(rank, dims, realFactorMode<T>(dims[rank - 1]), factors);
+    return rank == 0 ? 0 : twiddleSize<T>(rank, dims, realFactorMode<T>(dims[rank - 1].n), factors);
 }
 
 template <class T>
@@ -245,12 +239,26 @@ typename FftSeqFactoryRC<T>::Lock FftSeqFactoryRC<T>::lockTwiddleCache(uint64_t 
     return innerFactory->lockTwiddleCache(Family<T>::Real, rank, dims, contiguous, buffer);
 }
 
-// Real plans are not built yet: every real request, rank 0 included, is unsupported.
 template <class T>
 template <fft::Placement P>
-std::unique_ptr<Plan<T, P>> FftSeqFactoryRC<T>::build(uint64_t, const FftDim*, const FftBatch*,
-                                                      int32_t*, TwiddleBuffer<T>&) {
-    return nullptr;
+std::unique_ptr<Plan<T, P>> FftSeqFactoryRC<T>::build(uint64_t rank, const FftDim* dims,
+                                                      const FftBatch* batch, int32_t* factors,
+                                                      TwiddleBuffer<T>& buffer) {
+    std::unique_ptr<Plan<T, P>> plan;
+    if constexpr (P == fft::Placement::Inplace)
+        buildInplaceRC<T>(plan, *this, int64_t(rank), dims, batch, factors, &buffer);
+    else
+        buildOoplaceRC<T>(plan, *this, int64_t(rank), dims, batch, factors, &buffer);
+    return plan;
+}
+
+template <class T>
+std::unique_ptr<SplitC2RPlan<T>> FftSeqFactoryRC<T>::createSplitC2R(uint64_t rank, const FftDim* dims,
+                                                                   const FftBatch* batch,
+                                                                   const int32_t* factors,
+                                                                   TwiddleBuffer<T>& buffer) {
+    if (rank == 0 || rank > uint64_t(INT64_MAX)) return nullptr;
+    return sve256::createSplitC2R<T>(*this, int64_t(rank), dims, batch, const_cast<int32_t*>(factors), buffer);
 }
 
 template std::string factoryName<Element>(const char*);

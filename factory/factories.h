@@ -62,7 +62,7 @@ class FftSeqFactory : public Factory<T, In, std::complex<T>> {
                                const int32_t* factors) const final {
         return self().twiddleSizeFor(rank, dims, factors, true);
     }
-    // Complex transforms have no backward split stage; real ones have none yet.
+    // Complex transforms have no backward split stage.
     std::unique_ptr<SplitC2RPlan<T>> createSplitC2R(uint64_t, const FftDim*, const FftBatch*,
                                                     const int32_t*, TwiddleBuffer<T>&) override {
         return nullptr;
@@ -184,6 +184,8 @@ class alignas(64) FftSeqFactoryRC final : public FftSeqFactory<T, T, FftSeqFacto
     Factory<T, std::complex<T>, std::complex<T>>* complexFactory() override {
         return innerFactory.get();
     }
+    std::unique_ptr<SplitC2RPlan<T>> createSplitC2R(uint64_t rank, const FftDim* dims, const FftBatch* batch,
+                                                    const int32_t* factors, TwiddleBuffer<T>& buffer) override;
 
     int64_t query(uint64_t rank, const FftDim* dims, bool outOfPlace, int flags, FactorList& list,
                   TwiddleBuffer<T>& cached);

@@ -44,6 +44,17 @@ inline bool lastContiguous(int64_t rank, const FftDim* dims, bool outOfPlace) {
            (!outOfPlace || unit(last.outStride));
 }
 
+// A real last dimension of even length above E is transformed at half length (factored
+// at n/2, factorMode 2); any other is pair-packed (factored at n, factorMode 1).
+template <class T>
+constexpr bool realHalfLength(int64_t n) {
+    return n % 2 == 0 && n > elementsPerVector<T>;
+}
+template <class T>
+constexpr int realFactorMode(int64_t n) {
+    return realHalfLength<T>(n) ? realHalfLast : contiguousLast;
+}
+
 // A fixed split of one length: [2, middle, inner] (kind 1) or [3, outer, middle, inner]
 // (kind 2); kind 0 is no entry.
 struct SizeSplit {

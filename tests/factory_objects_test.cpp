@@ -103,17 +103,12 @@ TEST_F(FactoryObjects, SimpleOperations) {
           static_cast<const void*>(real->complexFactory())})
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
 
-    // The complex factory has no backward split stage, and the real factory makes no plans
-    // yet: these create operations answer with an empty pointer, also for a request that the
-    // queries accept.
+    // The complex factory has no backward split stage.
     const auto dims = shape({64});
     const FftBatch batch{1, 0, 0};
     const int32_t factors[] = {1, 64};
     TwiddleBuffer<T> buffer;
     EXPECT_EQ(complex->createSplitC2R(1, dims.data(), &batch, factors, buffer), nullptr);
-    EXPECT_EQ(real->createInplace(1, dims.data(), &batch, 0, factors, buffer), nullptr);
-    EXPECT_EQ(real->createOoplace(1, dims.data(), &batch, 0, factors, buffer), nullptr);
-    EXPECT_EQ(real->createSplitC2R(1, dims.data(), &batch, factors, buffer), nullptr);
 }
 
 }  // namespace

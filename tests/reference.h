@@ -234,4 +234,110 @@ inline std::vector<size_t> touchedGuards(const std::vector<Elem>& buf, size_t be
     return bad;
 }
 
+// ---- Real transforms ----
+//
+// Multi-dimensional real transforms of packed arrays, outermost dimension first, the last one
+// real (length n, h = n/2): forward from the N0 x ... x n real values to the N0 x ... x (h+1)
+// bins of the half spectrum, backward from a half spectrum to real values. Computed in Acc
+// with unit roots rounded once from long double.
+
+// a b written out: the library's complex product guards against infinities, at a large cost.
+template <class Acc>
+std::complex<Acc> times(const std::complex<Acc>& a, const std::complex<Acc>& b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+// The DFT of every line of a along one dimension of length n whose points lie `inner`
+// values apart (lines in blocks of n * inner values), in place.
+template <class Acc>
+void dftAlong(std::vector<std::complex<Acc>>& a, int64_t n, int64_t inner, bool forward) {
+    using C = std::complex<Acc>;
+    std::vector<C> roots(static_cast<size_t>(n)), line(static_cast<size_t>(n));
+    for (int64_t m = 0; m < n; ++m) roots[size_t(m)] = C(unitRoot(m, n, forward ? -1 : 1));
+    for (int64_t base = 0; base < int64_t(a.size()); base += n * inner)
+        for (int64_t i = 0; i < inner; ++i) {
+            for (int64_t k = 0; k < n; ++k) {
+                C acc = 0;
+                for (int64_t j = 0; j < n; ++j) acc += times(a[size_t(base + j * inner + i)], roots[size_t((j * k) % n)]);
+                line[size_t(k)] = acc;
+            }
+            for (int64_t k = 0; k < n; ++k) a[size_t(base + k * inner + i)] = line[size_t(k)];
+        }
+}
+
+// Complex DFTs along every dimension but the last of a packed half spectrum.
+template <class Acc>
+void outerDfts(std::vector<std::complex<Acc>>& a, const std::vector<int64_t>& lengths, bool forward) {
+    int64_t inner = lengths.back() / 2 + 1;
+    for (size_t d = lengths.size() - 1; d-- > 0;) {
+        dftAlong(a, lengths[d], inner, forward);
+        inner *= lengths[d];
+    }
+}
+
+template <class Acc = Wide>
+std::vector<std::complex<Acc>> realForwardReference(const std::vector<Elem>& x, const std::vector<int64_t>& lengths) {
+    using C = std::complex<Acc>;
+    const int64_t n = lengths.back(), bins = n / 2 + 1, rows = int64_t(x.size()) / n;
+    std::vector<C> roots(static_cast<size_t>(n));
+    for (int64_t m = 0; m < n; ++m) roots[size_t(m)] = C(unitRoot(m, n, -1));
+    std::vector<C> X(static_cast<size_t>(rows * bins));
+    for (int64_t r = 0; r < rows; ++r)
+        for (int64_t k = 0; k < bins; ++k) {
+            C acc = 0;
+            for (int64_t j = 0; j < n; ++j) acc += Acc(x[size_t(r * n + j)]) * roots[size_t((j * k) % n)];
+            X[size_t(r * bins + k)] = acc;
+        }
+    outerDfts(X, lengths, true);
+    return X;
+}
+
+// The backward transform: complex DFTs along the outer dimensions, then every row of bins
+// X[0 .. h] to y[j] = Re X[0] + 2 sum_(0 < k < n/2) Re(X[k] w^(jk)) + (-1)^j Re X[n/2] (n
+// even), w = exp(+2 pi i / n): the imaginary parts of bins 0 and n/2 are not used.
+template <class Acc = Wide>
+std::vector<Acc> realBackwardReference(std::vector<std::complex<Acc>> X, const std::vector<int64_t>& lengths) {
+    using C = std::complex<Acc>;
+    outerDfts(X, lengths, false);
+    const int64_t n = lengths.back(), bins = n / 2 + 1, rows = int64_t(X.size()) / bins;
+    std::vector<C> roots(static_cast<size_t>(n));
+    for (int64_t m = 0; m < n; ++m) roots[size_t(m)] = C(unitRoot(m, n, 1));
+    std::vector<Acc> y(static_cast<size_t>(rows * n));
+    for (int64_t r = 0; r < rows; ++r) {
+        const C* row = X.data() + r * bins;
+        for (int64_t j = 0; j < n; ++j) {
+            Acc acc = row[0].real();
+            for (int64_t k = 1; 2 * k < n; ++k) acc += 2 * times(row[k], roots[size_t((j * k) % n)]).real();
+            if (n % 2 == 0) acc += (j % 2 ? -1 : 1) * row[n / 2].real();
+            y[size_t(r * n + j)] = acc;
+        }
+    }
+    return y;
+}
+
+// Normwise relative distance of the values y from scale times want (equal lengths; complex
+// values count as their two parts).
+template <class Acc>
+double normwiseDistance(const std::vector<Elem>& y, const std::vector<Acc>& want, Acc scale = 1) {
+    Acc err = 0, norm = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const Acc w = want[i] * scale, d = Acc(y[i]) - w;
+        err += d * d;
+        norm += w * w;
+    }
+    return double(std::sqrt(err / (norm > 0 ? norm : 1)));
+}
+
+// The parts of complex values, interleaved.
+template <class Acc>
+std::vector<Acc> interleaved(const std::vector<std::complex<Acc>>& z) {
+    std::vector<Acc> v;
+    v.reserve(2 * z.size());
+    for (const auto& c : z) {
+        v.push_back(c.real());
+        v.push_back(c.imag());
+    }
+    return v;
+}
+
 }  // namespace zelk::fft::testing

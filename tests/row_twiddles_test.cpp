@@ -153,5 +153,27 @@ TEST(RowTwiddleWriter, BluesteinChirpAndFilter) {
     }
 }
 
+// A real row of half length h: exp(-i pi k / h) for k = 1 .. floor(h/2), zeros up to a whole
+// vector: exactly the part of the range that the planner reserves behind the complex
+// sub-plan's tables (the record itself is not read), every value rounded once.
+TEST(RowTwiddleWriter, RealPostprocessingTable) {
+    const struct {
+        int64_t h;
+        Record record;
+    } cases[] = {{5, {1, 5}}, {50, {1, 50}}, {100, {2, 20, 5}}, {127, {0x102, 16, 16}}, {4096, {3, 16, run16(1), 16}}};
+    const int64_t guard = 64;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("h " + std::to_string(c.h));
+        const int64_t offset = sve256::rcTwiddleSize<T>(c.h, c.record.data(), true);
+        const int64_t size = sve256::rcTwiddleSize<T>(c.h, c.record.data(), false) - offset;
+        std::vector<T> t(size_t(size + guard), T(NAN));
+        writeRowTwidTable<L, T>(true, c.h, c.record.data(), t.data());
+        for (int64_t k = 1; k <= c.h / 2; ++k) expectRoot(t.data(), k - 1, -k, 2 * c.h);
+        for (int64_t i = 2 * (c.h / 2); i < size; ++i) EXPECT_EQ(float(t[size_t(i)]), 0.0f) << "fill " << i;
+        for (int64_t i = size; i < size + guard; ++i) ASSERT_TRUE(std::isnan(float(t[size_t(i)]))) << "element " << i;
+        EXPECT_GE(float(t[0]), 0.0f);
+    }
+}
+
 }  // namespace
 }  // namespace zelk::fft::testing

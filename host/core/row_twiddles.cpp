@@ -14,6 +14,9 @@
 // multiple of 2L again the untransformed filter b of m' = m rounded up to L values:
 // b[0] = c[0]/m, b[d] = b[m - d] = c[d]/m for 0 < d < n, zeros elsewhere. j^2 is reduced
 // modulo 2n exactly in 128-bit integers before any trigonometry.
+// A real record (real = true, n = h the half length of an even real row) gets the twiddles
+// of the post-processing: exp(-i pi k / h) for k = 1 .. floor(h/2), then zeros to a whole
+// vector of L values; the record is not read.
 // Every value is computed in binary128 and rounded once; gaps and fillers are written as 0,
 // so the whole range that the planner reserves is written and nothing beyond it.
 #include <complex>
@@ -126,12 +129,23 @@ void writeBluesteinTables(int64_t n, const int32_t* record, T* dst) {
     padTo(filter, dst, 2 * L);
 }
 
+// The post-processing twiddles of a real row of half length h: tw[k - 1] = exp(-i pi k / h)
+// for k = 1 .. floor(h/2), then zeros up to a whole vector of L values.
+template <int L, class T>
+void writeRealTables(int64_t h, T* dst) {
+    T* const start = dst;
+    for (int64_t k = 1; k <= h / 2; ++k) dst = putComplex(dst, unitRoot<T>(-k, 2 * h));
+    padTo(start, dst, 2 * L);
+}
+
 }  // namespace
 
 template <int L, class T>
 void writeRowTwidTable(bool real, int64_t n, const int32_t* record, T* dst) {
-    // The real post-processing twiddles are not written by this stand-in yet.
-    if (real) return;
+    if (real) {
+        if (n > 0) writeRealTables<L>(n, dst);
+        return;
+    }
     const bool bluestein = (record[0] & bluesteinBit) != 0;
     if (n > 0 && bluestein)
         writeBluesteinTables<L>(n, record, dst);

@@ -1,0 +1,136 @@
+// Selection of the real plan classes and of the backward split stages.
+#include <memory>
+
+#include "factory/builders.h"
+#include "factory/factories.h"
+#include "factory/planning.h"
+#include "plans/real/rows.h"
+#include "plans/real/split_c2r.h"
+
+namespace zelk::fft::sve256 {
+namespace {
+
+template <class T, bool OutOfPlace>
+using PlanOf = std::conditional_t<OutOfPlace, OoplacePlan<T>, InplacePlan<T>>;
+
+// The complex plan of one contiguous transform of length n from the record.
+template <class T, bool OutOfPlace>
+std::unique_ptr<PlanOf<T, OutOfPlace>> complexRowPlan(FftSeqFactoryRC<T>& factory, int64_t n,
+                                                      int32_t* record, TwiddleBuffer<T>& handle) {
+    const FftDim dim{n, 0, 0};
+    const FftBatch one{1, 0, 0};
+    std::unique_ptr<PlanOf<T, OutOfPlace>> plan;
+    if constexpr (OutOfPlace) buildOoplaceCC<T>(plan, *factory.innerFactory, 1, &dim, &one, record, &handle);
+    else buildInplaceCC<T>(plan, *factory.innerFactory, 1, &dim, &one, record, &handle);
+    return plan;
+}
+
+// The rows of one real dimension of length n: pair(sub) with the n-point in-place complex
+// plan, or, at half length, half(real, sub) with the real twiddles (written first when the
+// range is unwritten, before the complex sub-plan is built on the same range) and the
+// h-point plan. A sub-plan that cannot be had (a handle without the storage the query
+// asked for) gives no plan.
+template <class T, class Pair, class Half>
+auto rowsOf(FftSeqFactoryRC<T>& factory, int64_t n, int32_t* record, TwiddleBuffer<T>& handle, Pair pair,
+            Half half) -> decltype(pair(nullptr)) {
+    if (!realHalfLength<T>(n)) {
+        auto sub = complexRowPlan<T, false>(factory, n, record, handle);
+        return sub ? pair(std::move(sub)) : nullptr;
+    }
+    TwiddleBuffer<T> real = realTwiddleTable(handle, n / 2, record);
+    if (!real) return nullptr;
+    auto sub = complexRowPlan<T, false>(factory, n / 2, record, handle);
+    return sub ? half(std::move(real), std::move(sub)) : nullptr;
+}
+
+// Rank 1. Out of place, the half-length forward sub-plan is built on a second handle of
+// the caller's buffer, taken before the in-place sub-plan may take the caller's handle over.
+template <class T, bool OutOfPlace>
+std::unique_ptr<PlanOf<T, OutOfPlace>> rowPlan(FftSeqFactoryRC<T>& factory, const FftDim& dim,
+                                               const FftBatch* batch, int32_t* record,
+                                               TwiddleBuffer<T>& handle) {
+    using Ptr = std::unique_ptr<PlanOf<T, OutOfPlace>>;
+    const int64_t n = dim.n;
+    TwiddleBuffer<T> second = OutOfPlace ? handle : nullptr;
+    return rowsOf(
+        factory, n, record, handle,
+        [&](std::unique_ptr<InplacePlan<T>> sub) -> Ptr {
+            if constexpr (OutOfPlace) return std::make_unique<OoplaceRCPairPacked<T>>(n, batch, std::move(sub));
+            else return std::make_unique<InplaceRCPairPacked<T>>(n, batch->count, batch->inDist, std::move(sub));
+        },
+        [&](TwiddleBuffer<T> real, std::unique_ptr<InplacePlan<T>> sub) -> Ptr {
+            if constexpr (OutOfPlace) {
+                auto forwardPlan = complexRowPlan<T, true>(factory, n / 2, record, second);
+                if (!forwardPlan) return nullptr;
+                return std::make_unique<OoplaceRCHalfLength<T>>(n, batch, std::move(real), std::move(forwardPlan),
+                                                                std::move(sub));
+            } else {
+                return std::make_unique<InplaceRCHalfLength<T>>(n, batch->count, batch->inDist, std::move(real),
+                                                                std::move(sub));
+            }
+        });
+}
+
+template <class T, bool OutOfPlace>
+std::unique_ptr<PlanOf<T, OutOfPlace>> build(FftSeqFactoryRC<T>& factory, int64_t rank, const FftDim* dims,
+                                             const FftBatch* batch, int32_t* factors,
+                                             TwiddleBuffer<T>& handle) {
+    // The rank comes first: a rank-0 list holds no record to read.
+    if (rank < 1 || factors[0] == 0) return nullptr;
+    if (rank == 1) return rowPlan<T, OutOfPlace>(factory, dims[0], batch, factors, handle);
+    return nullptr;
+}
+
+// A leaf stage over the rows of one real dimension.
+template <class T>
+std::unique_ptr<SplitC2RPlan<T>> leafStage(FftSeqFactoryRC<T>& factory, const FftDim& dim,
+                                           const FftBatch* batch, int32_t* record, TwiddleBuffer<T>& handle) {
+    using Ptr = std::unique_ptr<SplitC2RPlan<T>>;
+    const int64_t n = dim.n;
+    return rowsOf(
+        factory, n, record, handle,
+        [&](std::unique_ptr<InplacePlan<T>> sub) -> Ptr {
+            return std::make_unique<SplitC2RPairPacked<T>>(n, batch, n, batch->count, std::move(sub));
+        },
+        [&](TwiddleBuffer<T> real, std::unique_ptr<InplacePlan<T>> sub) -> Ptr {
+            return std::make_unique<SplitC2RHalfLength<T>>(n, batch, n / 2, batch->count, std::move(real),
+                                                           nullptr, std::move(sub));
+        });
+}
+
+}  // namespace
+
+template <class T>
+void buildInplaceRC(std::unique_ptr<InplacePlan<T>>& result, FftSeqFactoryRC<T>& factory,
+                    int64_t rank, const FftDim* dims, const FftBatch* batch, int32_t* factors,
+                    TwiddleBuffer<T>* buffer) {
+    result = build<T, false>(factory, rank, dims, batch, factors, *buffer);
+}
+
+template <class T>
+void buildOoplaceRC(std::unique_ptr<OoplacePlan<T>>& result, FftSeqFactoryRC<T>& factory,
+                    int64_t rank, const FftDim* dims, const FftBatch* batch, int32_t* factors,
+                    TwiddleBuffer<T>* buffer) {
+    result = build<T, true>(factory, rank, dims, batch, factors, *buffer);
+}
+
+template <class T>
+std::unique_ptr<SplitC2RPlan<T>> createSplitC2R(FftSeqFactoryRC<T>& factory, int64_t rank,
+                                                const FftDim* dims, const FftBatch* batch,
+                                                int32_t* factors, TwiddleBuffer<T>& buffer) {
+    if (rank < 1 || factors[0] == 0) return nullptr;
+    if (rank == 1) return leafStage<T>(factory, dims[0], batch, factors, buffer);
+    return nullptr;
+}
+
+template void buildInplaceRC<Element>(std::unique_ptr<InplacePlan<Element>>&, FftSeqFactoryRC<Element>&,
+                                      int64_t, const FftDim*, const FftBatch*, int32_t*,
+                                      TwiddleBuffer<Element>*);
+template void buildOoplaceRC<Element>(std::unique_ptr<OoplacePlan<Element>>&, FftSeqFactoryRC<Element>&,
+                                      int64_t, const FftDim*, const FftBatch*, int32_t*,
+                                      TwiddleBuffer<Element>*);
+template std::unique_ptr<SplitC2RPlan<Element>> createSplitC2R<Element>(FftSeqFactoryRC<Element>&, int64_t,
+                                                                        const FftDim*, const FftBatch*,
+                                                                        int32_t*, TwiddleBuffer<Element>&);
+
+}  // namespace zelk::fft::sve256
