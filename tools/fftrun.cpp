@@ -231,14 +231,12 @@ constexpr long double pi = 3.141592653589793238462643383279502884L;
 
 // Direct multi-dimensional DFT of count packed complex transforms, dimension by dimension,
 // in long double.
-template <class T>
-std::vector<std::complex<long double>> referenceDft(const std::vector<T>& x,
+std::vector<std::complex<long double>> referenceDft(std::vector<std::complex<long double>> a,
                                                     const std::vector<int64_t>& lengths,
                                                     int64_t count, bool forward) {
     int64_t total = 1;
     for (int64_t n : lengths) total *= n;
-    std::vector<std::complex<long double>> a(size_t(total * count)), b(a.size());
-    for (size_t i = 0; i < a.size(); ++i) a[i] = {(long double)x[2 * i], (long double)x[2 * i + 1]};
+    std::vector<std::complex<long double>> b(a.size());
     int64_t inner = total;
     for (int64_t n : lengths) {
         inner /= n;
@@ -258,6 +256,15 @@ std::vector<std::complex<long double>> referenceDft(const std::vector<T>& x,
         a.swap(b);
     }
     return a;
+}
+
+// The same of interleaved values of T.
+template <class T>
+std::vector<std::complex<long double>> referenceDft(const std::vector<T>& x, const std::vector<int64_t>& lengths,
+                                                    int64_t count, bool forward) {
+    std::vector<std::complex<long double>> a(x.size() / 2);
+    for (size_t i = 0; i < a.size(); ++i) a[i] = {(long double)x[2 * i], (long double)x[2 * i + 1]};
+    return referenceDft(std::move(a), lengths, count, forward);
 }
 
 template <class T>
@@ -361,14 +368,42 @@ void repeatForward(const Shape& shape, uint64_t workspace, int64_t repetitions, 
     for (int64_t r = 0; r < repetitions; ++r) run(x.data(), y.data(), w);
 }
 
+// Times options.repeat calls of once() (each count transforms), then prints the accuracy
+// and the time per transform; with --verify a result outside the bound is an error.
+template <class Once>
+void timeAndReport(const Shape& shape, const Options& options, const Accuracy& acc, int64_t count, const Once& once) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int r = 0; r < options.repeat; ++r) once();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool ok = acc.error <= acc.bound;
+    std::printf("  error     %.3g against a %s (bound %.3g)%s\n", acc.error, acc.against, acc.bound,
+                ok ? "" : "  MISMATCH");
+    std::printf("  time      %.3f us per transform (%d runs of %" PRId64 ")\n",
+                1e6 * seconds / double(options.repeat) / double(count), options.repeat, count);
+    if (!ok && options.verify) throw VerifyError(shape.text + ": result outside the bound");
+}
+
+// Points of one transform, transforms (at least one), and whether a direct reference is
+// cheap enough (at most 2^24 multiply-adds) or a round trip checks instead.
+struct Sizes {
+    int64_t total = 1, count = 1;
+    bool direct = true;
+};
+Sizes sizesOf(const Shape& shape) {
+    Sizes z;
+    for (int64_t n : shape.lengths) z.total *= n;
+    z.count = shape.count < 1 ? 1 : shape.count;
+    int64_t cost = 0;
+    for (int64_t n : shape.lengths) cost += z.total * z.count * n;
+    z.direct = cost <= (int64_t(1) << 24);
+    return z;
+}
+
 // Executes the plan once per call of run(in, out) on arrays of the shape's layout, times
 // `repeat` calls, and checks the result of the first.
 template <class T, class Run>
 void measure(const Shape& shape, const Options& options, uint64_t workspace, const Run& run) {
-    int64_t total = 1, cost = 0;
-    for (int64_t n : shape.lengths) total *= n;
-    const int64_t count = shape.count < 1 ? 1 : shape.count;
-    for (int64_t n : shape.lengths) cost += total * count * n;
+    const auto [total, count, direct] = sizesOf(shape);
     const size_t values = size_t(2 * total * count);
     const Layout layout = layoutOf<T>(shape);
     std::vector<T> x(values), work(static_cast<size_t>(workspace));
@@ -384,7 +419,7 @@ void measure(const Shape& shape, const Options& options, uint64_t workspace, con
     const std::vector<T> y = gather(out, layout, total, values);
     Accuracy acc;
     acc.bound = errorBound<T>(total);
-    if (cost <= (int64_t(1) << 24)) {
+    if (direct) {
         const long double s = options.scaled ? (long double)T(options.scale) : 1;
         acc.error = normwiseError(y, referenceDft(x, shape.lengths, count, forward), s);
         acc.against = "long-double DFT";
@@ -398,15 +433,141 @@ void measure(const Shape& shape, const Options& options, uint64_t workspace, con
         acc.bound *= 2;
         acc.against = "round trip";
     }
-    const auto start = std::chrono::steady_clock::now();
-    for (int r = 0; r < options.repeat; ++r) run(in, out, w, forward);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const bool ok = acc.error <= acc.bound;
-    std::printf("  error     %.3g against a %s (bound %.3g)%s\n", acc.error, acc.against, acc.bound,
-                ok ? "" : "  MISMATCH");
-    std::printf("  time      %.3f us per transform (%d runs of %" PRId64 ")\n",
-                1e6 * seconds / double(options.repeat) / double(count), options.repeat, count);
-    if (!ok && options.verify) throw VerifyError(shape.text + ": result outside the bound");
+    timeAndReport(shape, options, acc, count, [&] { run(in, out, w, forward); });
+}
+
+// Real shapes: count transforms of rows of n real values (the last length) and their half
+// spectra of n/2 + 1 bins, packed: in place rows of (n|1) + 1 values hold both; out of place
+// the real rows are n values apart and the spectra (n|1) + 1.
+struct RealRows {
+    int64_t rows = 0, n = 0, bins = 0, realStep = 0, binStep = 0;
+
+    RealRows(const Shape& shape, bool outOfPlace) {
+        int64_t total = 1;
+        for (int64_t len : shape.lengths) total *= len;
+        n = shape.lengths.back();
+        rows = total / n * (shape.count < 1 ? 1 : shape.count);
+        bins = n / 2 + 1;
+        binStep = (n | 1) + 1;
+        realStep = outOfPlace ? n : binStep;
+    }
+};
+
+// The full spectrum of real transforms from their half spectra: bin k > n/2 of the row at
+// index (i0, ..., i(r-2)) is the conjugate of bin n - k of the row at (-i0, ..., -i(r-2)).
+std::vector<std::complex<long double>> hermitianSpectrum(const std::vector<std::complex<long double>>& half,
+                                                         const std::vector<int64_t>& lengths) {
+    const int64_t n = lengths.back(), bins = n / 2 + 1;
+    int64_t perItem = 1;
+    for (size_t d = 0; d + 1 < lengths.size(); ++d) perItem *= lengths[d];
+    const int64_t rows = int64_t(half.size()) / bins;
+    std::vector<std::complex<long double>> full(size_t(rows * n));
+    for (int64_t row = 0; row < rows; ++row) {
+        // The row of the negated outer indices within the same item.
+        int64_t mirror = 0, rest = row % perItem, scale = 1;
+        for (size_t d = lengths.size() - 1; d-- > 0;) {
+            const int64_t len = lengths[d], i = rest % len;
+            mirror += ((len - i) % len) * scale;
+            scale *= len;
+            rest /= len;
+        }
+        mirror += row / perItem * perItem;
+        for (int64_t k = 0; k < n; ++k)
+            full[size_t(row * n + k)] = k < bins ? half[size_t(row * bins + k)] : std::conj(half[size_t(mirror * bins + n - k)]);
+    }
+    return full;
+}
+
+// Normwise relative error of values against scale times the reference values.
+template <class T>
+double normwiseError(const std::vector<T>& got, const std::vector<long double>& want, long double scale) {
+    long double err = 0, norm = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const long double w = want[i] * scale, d = (long double)got[i] - w;
+        err += d * d;
+        norm += w * w;
+    }
+    return double(sqrtl(err / (norm > 0 ? norm : 1)));
+}
+
+// measure for real shapes: the forward direction against the half spectra of a long-double
+// DFT of random rows, the backward one from those half spectra divided by N (so that half
+// precision stays far from overflow) against the long-double inverse.
+template <class T, class Run>
+void measureReal(const Shape& shape, const Options& options, uint64_t workspace, const Run& run) {
+    const auto [total, count, direct] = sizesOf(shape);
+    const RealRows r(shape, options.outOfPlace);
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    std::vector<long double> rowValues(size_t(total * count)), binValues;
+    for (auto& v : rowValues) v = (long double)T(uniform(rng));
+    const auto place = [](const std::vector<long double>& v, int64_t width, int64_t step) {
+        std::vector<T> buf(v.size() / size_t(width) * size_t(step), T(0));
+        for (size_t i = 0; i < v.size(); ++i) buf[i / size_t(width) * size_t(step) + i % size_t(width)] = T(v[i]);
+        return buf;
+    };
+    const auto take = [](const std::vector<T>& buf, int64_t width, int64_t step, size_t values) {
+        std::vector<T> v(values);
+        for (size_t i = 0; i < values; ++i) v[i] = buf[i / size_t(width) * size_t(step) + i % size_t(width)];
+        return v;
+    };
+    const bool forward = !options.backward;
+    const int64_t inWidth = forward ? r.n : 2 * r.bins, outWidth = forward ? 2 * r.bins : r.n;
+    const int64_t inStep = forward ? r.realStep : r.binStep, outStep = forward ? r.binStep : r.realStep;
+    std::vector<T> out(size_t(r.rows * outStep)), work(static_cast<size_t>(workspace));
+    T* w = work.empty() ? nullptr : work.data();
+    // The half spectra of the rows, from the long-double DFT of rows + 0i, or, for a round
+    // trip, from the plan itself; the backward input is them divided by N, rounded.
+    std::vector<std::complex<long double>> full;
+    if (direct) {
+        full = referenceDft(std::vector<std::complex<long double>>(rowValues.begin(), rowValues.end()),
+                            shape.lengths, count, true);
+        for (int64_t row = 0; row < r.rows; ++row)
+            for (int64_t k = 0; k < r.bins; ++k) {
+                const auto z = full[size_t(row * r.n + k)] / (long double)total;
+                binValues.push_back((long double)T(z.real()));
+                binValues.push_back((long double)T(z.imag()));
+            }
+    } else if (!forward) {
+        std::vector<T> spectra(out.size());
+        run(place(rowValues, r.n, r.realStep), spectra, w, true);
+        for (long double v : take(spectra, 2 * r.bins, r.binStep, size_t(r.rows * 2 * r.bins)))
+            binValues.push_back((long double)T(v / (long double)total));
+    }
+    const std::vector<long double>& inValues = forward ? rowValues : binValues;
+    const std::vector<T> in = place(inValues, inWidth, inStep);
+    run(in, out, w, forward);
+    const std::vector<T> got = take(out, outWidth, outStep, size_t(r.rows * outWidth));
+    const long double s = options.scaled ? (long double)T(options.scale) : 1;
+    Accuracy acc;
+    acc.bound = errorBound<T>(total);
+    if (direct) {
+        // Forward: the half spectra of x. Backward: the real rows of the rounded half spectra
+        // (those of x divided by N).
+        std::vector<long double> want;
+        if (forward) {
+            for (int64_t row = 0; row < r.rows; ++row)
+                for (int64_t k = 0; k < r.bins; ++k) {
+                    want.push_back(full[size_t(row * r.n + k)].real());
+                    want.push_back(full[size_t(row * r.n + k)].imag());
+                }
+        } else {
+            std::vector<std::complex<long double>> half;
+            for (size_t i = 0; i < binValues.size(); i += 2) half.push_back({binValues[i], binValues[i + 1]});
+            for (const auto& v : referenceDft(hermitianSpectrum(half, shape.lengths), shape.lengths, count, false))
+                want.push_back(v.real());
+        }
+        acc.error = normwiseError(got, want, s);
+        acc.against = "long-double DFT";
+    } else {
+        // The other direction returns N times the input.
+        std::vector<T> back(in.size());
+        run(out, back, w, !forward);
+        acc.error = normwiseError(take(back, inWidth, inStep, inValues.size()), inValues, s * s * (long double)total);
+        acc.bound *= 2;
+        acc.against = "round trip";
+    }
+    timeAndReport(shape, options, acc, count, [&] { run(in, out, w, forward); });
 }
 
 template <class T, class In, class Out>
@@ -448,13 +609,17 @@ void report(Factory<T, In, Out>& factory, const Shape& shape, const Options& opt
         return bool(plan);
     };
     const T scale = T(options.scale);
+    const auto check = [&](uint64_t workspace, const auto& run) {
+        if (shape.real) measureReal<T>(shape, options, workspace, run);
+        else measure<T>(shape, options, workspace, run);
+    };
     if (options.outOfPlace) {
         auto plan = factory.createOoplace(rank, dims.data(), &batch, 0, list.data(), twiddles);
-        if (!announce(plan) || shape.real) return;
+        if (!announce(plan)) return;
         if (options.bench >= 0)
             return repeatForward<T>(shape, plan->workspaceSize(), options.bench,
                                     [&](T* x, T* y, T* work) { plan->executeForward(x, y, work); });
-        measure<T>(shape, options, plan->workspaceSize(),
+        check(plan->workspaceSize(),
                    [&](const std::vector<T>& in, std::vector<T>& out, T* work, bool forward) {
                        if (forward) options.scaled ? plan->executeForwardScaled(&scale, in.data(), out.data(), work)
                                                    : plan->executeForward(in.data(), out.data(), work);
@@ -463,11 +628,11 @@ void report(Factory<T, In, Out>& factory, const Shape& shape, const Options& opt
                    });
     } else {
         auto plan = factory.createInplace(rank, dims.data(), &batch, 0, list.data(), twiddles);
-        if (!announce(plan) || shape.real) return;
+        if (!announce(plan)) return;
         if (options.bench >= 0)
             return repeatForward<T>(shape, plan->workspaceSize(), options.bench,
                                     [&](T* x, T*, T* work) { plan->executeForward(x, work); });
-        measure<T>(shape, options, plan->workspaceSize(),
+        check(plan->workspaceSize(),
                    [&](const std::vector<T>& in, std::vector<T>& out, T* work, bool forward) {
                        out = in;
                        if (forward) options.scaled ? plan->executeForwardScaled(&scale, out.data(), work)
