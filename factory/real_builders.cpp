@@ -4,14 +4,12 @@
 #include "factory/builders.h"
 #include "factory/factories.h"
 #include "factory/planning.h"
+#include "plans/real/composites.h"
 #include "plans/real/rows.h"
 #include "plans/real/split_c2r.h"
 
 namespace zelk::fft::sve256 {
 namespace {
-
-template <class T, bool OutOfPlace>
-using PlanOf = std::conditional_t<OutOfPlace, OoplacePlan<T>, InplacePlan<T>>;
 
 // The complex plan of one contiguous transform of length n from the record.
 template <class T, bool OutOfPlace>
@@ -71,6 +69,57 @@ std::unique_ptr<PlanOf<T, OutOfPlace>> rowPlan(FftSeqFactoryRC<T>& factory, cons
         });
 }
 
+// In place at rank 3 and more: every middle dimension d has the input stride 0 or
+// ((n|1) + 1) N(d+1) ... N(r-2) and the output stride 0.
+bool realPacked(int64_t rank, const FftDim* dims) {
+    int64_t packed = (dims[rank - 1].n | 1) + 1;
+    for (int64_t d = rank - 2; d >= 1; --d) {
+        if ((dims[d].inStride != 0 && dims[d].inStride != packed) || dims[d].outStride != 0) return false;
+        packed *= dims[d].n;
+    }
+    return true;
+}
+
+// A real composite of the placement, or nothing when one of its sub-plans has no class.
+template <template <class> class In, template <class> class Out, class T, bool OutOfPlace>
+std::unique_ptr<PlanOf<T, OutOfPlace>> composite(FftSeqFactoryRC<T>& factory, int64_t rank, const FftDim* dims,
+                                                 const FftBatch* batch, int32_t* factors, TwiddleBuffer<T>& handle) {
+    using C = std::conditional_t<OutOfPlace, Out<T>, In<T>>;
+    auto plan = std::make_unique<C>(factory, rank, dims, batch, factors, handle);
+    if (!plan->complete()) return nullptr;
+    return plan;
+}
+
+// Rank 2 and more: the kernel classes for a dimension 0 of a single factor (header word
+// exactly 1), the plan classes otherwise; in place with
+// packed middle dimensions the flat classes; out of place the strided (rank 3) and general
+// classes whatever the strides.
+template <class T, bool OutOfPlace>
+std::unique_ptr<PlanOf<T, OutOfPlace>> compositePlan(FftSeqFactoryRC<T>& factory, int64_t rank, const FftDim* dims,
+                                                     const FftBatch* batch, int32_t* factors,
+                                                     TwiddleBuffer<T>& handle) {
+    const bool kernel = factors[0] == 1;
+    const auto make = [&]<template <class> class In, template <class> class Out>() {
+        return composite<In, Out, T, OutOfPlace>(factory, rank, dims, batch, factors, handle);
+    };
+    if (rank == 2) {
+        if (kernel) return make.template operator()<InplaceRCOuterKernel2d, OoplaceRCOuterKernel2d>();
+        return make.template operator()<InplaceRCOuterPlan2d, OoplaceRCOuterPlan2d>();
+    }
+    if constexpr (!OutOfPlace) {
+        if (realPacked(rank, dims)) {
+            if (kernel) return make.template operator()<InplaceRCOuterKernelFlat, InplaceRCOuterKernelFlat>();
+            return make.template operator()<InplaceRCOuterPlanFlat, InplaceRCOuterPlanFlat>();
+        }
+    }
+    if (rank == 3) {
+        if (kernel) return make.template operator()<InplaceRCOuterKernelStrided, OoplaceRCOuterKernelStrided>();
+        return make.template operator()<InplaceRCOuterPlanStrided, OoplaceRCOuterPlanStrided>();
+    }
+    if (kernel) return make.template operator()<InplaceRCOuterKernelGeneral, OoplaceRCOuterKernelGeneral>();
+    return make.template operator()<InplaceRCOuterPlanGeneral, OoplaceRCOuterPlanGeneral>();
+}
+
 template <class T, bool OutOfPlace>
 std::unique_ptr<PlanOf<T, OutOfPlace>> build(FftSeqFactoryRC<T>& factory, int64_t rank, const FftDim* dims,
                                              const FftBatch* batch, int32_t* factors,
@@ -78,7 +127,30 @@ std::unique_ptr<PlanOf<T, OutOfPlace>> build(FftSeqFactoryRC<T>& factory, int64_
     // The rank comes first: a rank-0 list holds no record to read.
     if (rank < 1 || factors[0] == 0) return nullptr;
     if (rank == 1) return rowPlan<T, OutOfPlace>(factory, dims[0], batch, factors, handle);
-    return nullptr;
+    return compositePlan<T, OutOfPlace>(factory, rank, dims, batch, factors, handle);
+}
+
+// The lastBins layout of a stage of rank 3 and more is dense when the lastBins stride of
+// its last middle dimension is exactly 2c (c columns side by side) and every outer one is
+// the next one's length times its stride: then one pass over dimension 0 covers all bins.
+bool denseBins(int64_t rank, const FftDim* dims) {
+    if (dims[rank - 2].outStride != 2 * dims[rank - 1].outStride) return false;
+    for (int64_t d = rank - 3; d >= 0; --d)
+        if (dims[d].outStride != dims[d + 1].n * dims[d + 1].outStride) return false;
+    return true;
+}
+
+template <template <class, bool> class Stage, class T>
+std::unique_ptr<SplitC2RPlan<T>> compositeStage(FftSeqFactoryRC<T>& factory, int64_t rank, const FftDim* dims,
+                                                const FftBatch* batch, int32_t* factors, TwiddleBuffer<T>& handle,
+                                                bool kernel, bool stridedBins) {
+    const auto make = [&](auto k) -> std::unique_ptr<SplitC2RPlan<T>> {
+        auto stage = std::make_unique<Stage<T, decltype(k)::value>>(factory, rank, dims, batch, factors, handle,
+                                                                    stridedBins);
+        if (!stage->complete()) return nullptr;
+        return stage;
+    };
+    return kernel ? make(std::true_type{}) : make(std::false_type{});
 }
 
 // A leaf stage over the rows of one real dimension.
@@ -120,7 +192,11 @@ std::unique_ptr<SplitC2RPlan<T>> createSplitC2R(FftSeqFactoryRC<T>& factory, int
                                                 int32_t* factors, TwiddleBuffer<T>& buffer) {
     if (rank < 1 || factors[0] == 0) return nullptr;
     if (rank == 1) return leafStage<T>(factory, dims[0], batch, factors, buffer);
-    return nullptr;
+    // A layout whose bins the stride test cannot show to be dense gets the strided-bins
+    // class whatever the record, so that no pass addresses bins outside the described array.
+    const bool stridedBins = rank > 2 && !denseBins(rank, dims);
+    const bool kernel = factors[0] == 1 && !stridedBins;
+    return compositeStage<SplitC2RComposite, T>(factory, rank, dims, batch, factors, buffer, kernel, stridedBins);
 }
 
 template void buildInplaceRC<Element>(std::unique_ptr<InplacePlan<Element>>&, FftSeqFactoryRC<Element>&,

@@ -92,14 +92,14 @@ void checkTransforms(const RealHostPlan& p, const RealData& d) {
     EXPECT_TRUE(sameBits(*p.twiddles.storage, tables)) << "twiddles written during execution";
 }
 
-// A plan of the request with a fresh twiddle buffer, checked against the reference.
-void checkRequest(RealFactory& factory, const RealRequest& q, uint32_t seed) {
+// A plan of the request with a fresh twiddle buffer, checked against the reference data.
+void checkRequest(RealFactory& factory, const RealRequest& q, const RealData& d) {
     SCOPED_TRACE(describe(q));
     const RealHostPlan p = createRealPlan(factory, q);
     ASSERT_TRUE(p);
     EXPECT_EQ(p.name(), expectedName(q));
     p.twiddles.expectWrittenExactly();
-    checkTransforms(p, realData(q.lengths(), q.items(), seed));
+    checkTransforms(p, d);
 }
 
 // One-dimensional rows: pair-packed (odd, short, and the Bluestein prime 127) and half
@@ -111,9 +111,94 @@ TEST(RealPlans, OneDimensional) {
         for (bool outOfPlace : {false, true}) {
             const int64_t rowLen = (n | 1) + 1;
             const FftBatch batches[] = {{0, 0, 0}, {3, outOfPlace ? n + 5 : rowLen + 3, rowLen + 3}, {-2, 0, 0}};
-            for (const FftBatch& batch : batches)
-                checkRequest(*factory, {{{n, 0, 0}}, batch, outOfPlace}, uint32_t(n));
+            for (const FftBatch& batch : batches) {
+                const RealRequest q{{{n, 0, 0}}, batch, outOfPlace};
+                checkRequest(*factory, q, realData(q.lengths(), q.items(), uint32_t(n)));
+            }
         }
+}
+
+// Composites of rank 2 to 4: one-factor and split outer lengths (70, whose out-of-place
+// column plans each need the tables), equal outer lengths sharing their tables (70x70),
+// packed and padded middle strides, batches with gaps, a negative count.
+TEST(RealPlans, Composites) {
+    auto factory = makeReal();
+    const struct {
+        std::vector<FftDim> dims;
+        FftBatch batch;
+        bool inPlace, outOfPlace;
+    } cases[] = {
+        {{{8, 0, 0}, {64, 0, 0}}, {3, 0, 0}, true, true},
+        {{{6, 0, 0}, {9, 0, 0}}, {0, 0, 0}, true, true},
+        {{{5, 0, 0}, {2, 0, 0}}, {2, 23, 0}, true, false},
+        {{{5, 0, 0}, {2, 0, 0}}, {2, 13, 25}, false, true},
+        {{{1, 0, 0}, {64, 0, 0}}, {-2, 0, 0}, true, true},
+        {{{70, 0, 0}, {64, 0, 0}}, {1, 0, 0}, true, true},
+        {{{4, 0, 0}, {8, 0, 0}, {64, 0, 0}}, {1, 0, 0}, true, true},
+        {{{4, 0, 0}, {8, 70, 0}, {64, 0, 0}}, {2, 0, 0}, true, false},
+        {{{4, 0, 0}, {8, 70, 72}, {64, 1, 0}}, {2, 0, 0}, false, true},
+        {{{70, 0, 0}, {70, 0, 0}, {10, 0, 0}}, {1, 0, 0}, true, true},
+        {{{4, 0, 0}, {8, 0, 0}, {10, 0, 0}}, {1, 0, 0}, false, true},
+        {{{3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {64, 0, 0}}, {1, 0, 0}, true, true},
+        {{{3, 0, 0}, {4, 0, 0}, {5, 70, 0}, {64, 0, 0}}, {1, 0, 0}, true, false},
+        {{{3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {9, 0, 0}}, {2, 0, 0}, false, true},
+    };
+    uint32_t seed = 1;
+    for (const auto& c : cases) {
+        const RealRequest q{c.dims, c.batch, false};
+        const RealData d = realData(q.lengths(), q.items(), ++seed);
+        for (bool outOfPlace : {false, true})
+            if (outOfPlace ? c.outOfPlace : c.inPlace) checkRequest(*factory, {c.dims, c.batch, outOfPlace}, d);
+    }
+}
+
+// One composite plan run by eight threads at once, each with its own data and work memory,
+// gives every thread the result of a single run.
+TEST(RealPlans, ConcurrentExecution) {
+    auto factory = makeReal();
+    const RealRequest q{{{70, 0, 0}, {64, 0, 0}}, {2, 0, 0}, true};
+    const RealHostPlan p = createRealPlan(*factory, q);
+    ASSERT_TRUE(p);
+    const RealData d = realData(q.lengths(), q.items(), 8);
+    const std::vector<T> want[2] = {executeReal(p, true, nullptr, d.x), executeReal(p, false, nullptr, d.spectra)};
+    std::vector<std::vector<T>> got(16);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int dir = 0; dir < 2; ++dir) got[size_t(2 * t + dir)] = executeReal(p, dir == 0, nullptr, dir == 0 ? d.x : d.spectra);
+        });
+    for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(sameBits(got[i], want[i % 2])) << "thread " << i / 2;
+}
+
+// On the cached road the second plan of a shape receives the first one's tables: its query
+// answers 0, its own fresh buffer stays unwritten, and it computes the same.
+TEST(RealPlans, CachedTwiddles) {
+    for (bool outOfPlace : {false, true}) {
+        auto factory = makeReal();
+        const RealRequest q{{{70, 0, 0}, {100, 0, 0}}, {1, 0, 0}, outOfPlace};
+        SCOPED_TRACE(describe(q));
+        const RealHostPlan first = createRealPlan(*factory, q, useTwiddleCache);
+        const RealHostPlan second = createRealPlan(*factory, q, useTwiddleCache);
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(second);
+        first.twiddles.expectWrittenExactly();
+        EXPECT_EQ(second.twiddles.size, 0) << "the query did not answer from the cache";
+        const RealData d = realData(q.lengths(), 1, 11);
+        for (bool forward : {true, false})
+            EXPECT_TRUE(sameBits(executeReal(first, forward, nullptr, forward ? d.x : d.spectra),
+                                 executeReal(second, forward, nullptr, forward ? d.x : d.spectra)));
+
+        // A create on the cached road with a fresh buffer of its own receives the cached one.
+        HostTwiddles own(first.twiddles.size);
+        const uint64_t rank = uint64_t(q.rank());
+        const bool made = outOfPlace ? bool(factory->createOoplace(rank, q.dims.data(), &q.batch, useTwiddleCache,
+                                                                   first.list.data(), own.handle))
+                                     : bool(factory->createInplace(rank, q.dims.data(), &q.batch, useTwiddleCache,
+                                                                   first.list.data(), own.handle));
+        EXPECT_TRUE(made);
+        EXPECT_TRUE(float((*own.storage)[0]) < 0 && isGuard((*own.storage)[1])) << "the fresh buffer was written";
+    }
 }
 
 // The class follows the length: pair packing for odd lengths and up to E, half length above.
@@ -185,6 +270,71 @@ TEST(SplitStages, LeavesOnAFreshBuffer) {
             EXPECT_LE(normwiseDistance(executeStage(*s.stage, q, d.spectra), d.backward),
                       errorBound(n, accuracy));
         }
+    }
+}
+
+// The stage of an out-of-place composite, made through slot 13 with the layout the composite
+// gives it (lastBins dense, dimension 0 of the composite fastest, mode 2 above rank 2), on
+// the buffer the composite wrote and on a fresh one, which the stage writes itself: both
+// compute the backward transform of the composite's inner dimensions, item by item.
+TEST(SplitStages, CompositeLayoutsFromSlot13) {
+    auto factory = makeReal();
+    const std::vector<std::vector<int64_t>> shapes = {{70, 64}, {6, 9}, {4, 8, 10}, {70, 70, 10}, {3, 4, 5, 9}, {3, 4, 5, 64}};
+    for (const std::vector<int64_t>& lengths : shapes) {
+        const int64_t r = int64_t(lengths.size()), n0 = lengths[0], n = lengths.back();
+        std::vector<FftDim> dims;
+        for (int64_t len : lengths) dims.push_back({len, 0, 0});
+        // The stage's dimensions: the middle ones with their packed row strides and lastBins
+        // strides 2 n0 N(d+1) ..., then the real one with n0 columns of bins.
+        std::vector<FftDim> stageDims;
+        int64_t rowStride = n, binStride = 2 * n0;
+        for (int64_t d = r - 2; d >= 1; --d) {
+            stageDims.insert(stageDims.begin(), {lengths[size_t(d)], rowStride, binStride});
+            rowStride *= lengths[size_t(d)];
+            binStride *= lengths[size_t(d)];
+        }
+        stageDims.push_back({n, 1, r > 2 ? n0 : 0});
+        const StageRequest q{stageDims, {n0, rowStride, 2}, r > 2 ? 2 : 0};
+        SCOPED_TRACE("shape " + describe({dims, {1, 0, 0}, true}));
+        const RealData d = realData(q.lengths(), q.items(), uint32_t(r * 100 + n));
+        const double bound = errorBound(d.total, accuracy);
+
+        const RealHostPlan plan = createRealPlan(*factory, {dims, {1, 0, 0}, true});
+        ASSERT_TRUE(plan);
+        TwiddleBuffer<T> written(plan.twiddles.storage, plan.twiddles.storage->data());
+        FactorList list = plan.list;
+        int32_t* const inner = sve256::nextRecord(list.data());
+        auto onWritten = factory->createSplitC2R(uint64_t(r - 1), stageDims.data(), &q.batch, inner, written);
+        ASSERT_NE(onWritten, nullptr);
+        EXPECT_LE(normwiseDistance(executeStage(*onWritten, q, d.spectra), d.backward), bound) << "written buffer";
+
+        HostTwiddles fresh(plan.twiddles.size);
+        auto onFresh = factory->createSplitC2R(uint64_t(r - 1), stageDims.data(), &q.batch, inner, fresh.handle);
+        ASSERT_NE(onFresh, nullptr);
+        EXPECT_LE(normwiseDistance(executeStage(*onFresh, q, d.spectra), d.backward), bound) << "fresh buffer";
+        EXPECT_EQ(touchedGuards(*fresh.storage, size_t(fresh.size), fresh.storage->size()), std::vector<size_t>{})
+            << "written behind the twiddle range";
+    }
+}
+
+// A layout given to slot 13 whose lastBins groups are not dense (an odd stride of 17 between
+// the groups of 8 bins of the last middle dimension, halved by a shift to 8) is transformed
+// where its bins are, and nothing between them is written; so are layouts with a gap at the
+// last middle dimension and at dimension 0.
+TEST(SplitStages, LastBinsWithGaps) {
+    auto factory = makeReal();
+    const int64_t n = 10, items = 8;
+    const struct {
+        int64_t outer, middle;
+    } strides[] = {{4 * 17, 17}, {4 * 18, 18}, {4 * 16 + 6, 16}, {4 * 16, 16}};
+    for (const auto& s : strides) {
+        SCOPED_TRACE("lastBins strides " + std::to_string(s.outer) + ", " + std::to_string(s.middle));
+        const std::vector<FftDim> stageDims = {{3, 4 * 12, s.outer}, {4, 12, s.middle}, {n, 1, items}};
+        const StageRequest q{stageDims, {items, 3 * 4 * 12 + 2, 2}, 2};
+        HostStage st = createStage(*factory, q, {{3, 0, 0}, {4, 0, 0}, {n, 0, 0}});
+        ASSERT_NE(st.stage, nullptr);
+        const RealData d = realData(q.lengths(), items, 17);
+        EXPECT_LE(normwiseDistance(executeStage(*st.stage, q, d.spectra), d.backward), errorBound(d.total, accuracy));
     }
 }
 

@@ -144,25 +144,29 @@ std::vector<LComplex> referenceFft(const Elem* x, int64_t n, bool forward, int64
     return std::vector<LComplex>(out.begin(), out.end());
 }
 
+// The DFT of every line of a along one dimension of length n whose points lie `inner`
+// values apart (lines in blocks of n * inner values), in place.
+template <class Acc>
+void dftAlong(std::vector<std::complex<Acc>>& a, int64_t n, int64_t inner, bool forward) {
+    ReferenceFft<Acc> f(n, forward);
+    std::vector<std::complex<Acc>> line(static_cast<size_t>(n));
+    for (int64_t base = 0; base < int64_t(a.size()); base += n * inner)
+        for (int64_t i = 0; i < inner; ++i) {
+            f.apply(a.data() + base + i, inner, line.data());
+            for (int64_t k = 0; k < n; ++k) a[size_t(base + i + k * inner)] = line[size_t(k)];
+        }
+}
+
 // The multi-dimensional DFT of packed interleaved values (the last dimension fastest),
 // dimension by dimension.
 template <class Acc = long double>
 std::vector<LComplex> referenceFftMd(const Elem* x, const std::vector<int64_t>& lengths, bool forward) {
     size_t total = 1;
     for (int64_t n : lengths) total *= size_t(n);
-    std::vector<std::complex<Acc>> a(total), line;
+    std::vector<std::complex<Acc>> a(total);
     for (size_t i = 0; i < total; ++i) a[i] = {(Acc)x[2 * i], (Acc)x[2 * i + 1]};
     int64_t inner = int64_t(total);
-    for (int64_t n : lengths) {
-        inner /= n;
-        ReferenceFft<Acc> f(n, forward);
-        line.resize(size_t(n));
-        for (int64_t base = 0; base < int64_t(total); base += n * inner)
-            for (int64_t i = 0; i < inner; ++i) {
-                f.apply(a.data() + base + i, inner, line.data());
-                for (int64_t k = 0; k < n; ++k) a[size_t(base + i + k * inner)] = line[size_t(k)];
-            }
-    }
+    for (int64_t n : lengths) dftAlong(a, n, inner /= n, forward);
     return std::vector<LComplex>(a.begin(), a.end());
 }
 
@@ -241,30 +245,6 @@ inline std::vector<size_t> touchedGuards(const std::vector<Elem>& buf, size_t be
 // bins of the half spectrum, backward from a half spectrum to real values. Computed in Acc
 // with unit roots rounded once from long double.
 
-// a b written out: the library's complex product guards against infinities, at a large cost.
-template <class Acc>
-std::complex<Acc> times(const std::complex<Acc>& a, const std::complex<Acc>& b) {
-    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
-}
-
-// The DFT of every line of a along one dimension of length n whose points lie `inner`
-// values apart (lines in blocks of n * inner values), in place.
-template <class Acc>
-void dftAlong(std::vector<std::complex<Acc>>& a, int64_t n, int64_t inner, bool forward) {
-    using C = std::complex<Acc>;
-    std::vector<C> roots(static_cast<size_t>(n)), line(static_cast<size_t>(n));
-    for (int64_t m = 0; m < n; ++m) roots[size_t(m)] = C(unitRoot(m, n, forward ? -1 : 1));
-    for (int64_t base = 0; base < int64_t(a.size()); base += n * inner)
-        for (int64_t i = 0; i < inner; ++i) {
-            for (int64_t k = 0; k < n; ++k) {
-                C acc = 0;
-                for (int64_t j = 0; j < n; ++j) acc += times(a[size_t(base + j * inner + i)], roots[size_t((j * k) % n)]);
-                line[size_t(k)] = acc;
-            }
-            for (int64_t k = 0; k < n; ++k) a[size_t(base + k * inner + i)] = line[size_t(k)];
-        }
-}
-
 // Complex DFTs along every dimension but the last of a packed half spectrum.
 template <class Acc>
 void outerDfts(std::vector<std::complex<Acc>>& a, const std::vector<int64_t>& lengths, bool forward) {
@@ -277,41 +257,28 @@ void outerDfts(std::vector<std::complex<Acc>>& a, const std::vector<int64_t>& le
 
 template <class Acc = Wide>
 std::vector<std::complex<Acc>> realForwardReference(const std::vector<Elem>& x, const std::vector<int64_t>& lengths) {
-    using C = std::complex<Acc>;
     const int64_t n = lengths.back(), bins = n / 2 + 1, rows = int64_t(x.size()) / n;
-    std::vector<C> roots(static_cast<size_t>(n));
-    for (int64_t m = 0; m < n; ++m) roots[size_t(m)] = C(unitRoot(m, n, -1));
-    std::vector<C> X(static_cast<size_t>(rows * bins));
-    for (int64_t r = 0; r < rows; ++r)
-        for (int64_t k = 0; k < bins; ++k) {
-            C acc = 0;
-            for (int64_t j = 0; j < n; ++j) acc += Acc(x[size_t(r * n + j)]) * roots[size_t((j * k) % n)];
-            X[size_t(r * bins + k)] = acc;
-        }
+    std::vector<std::complex<Acc>> z(x.begin(), x.end()), X;
+    dftAlong(z, n, 1, true);
+    for (int64_t r = 0; r < rows; ++r) X.insert(X.end(), z.begin() + r * n, z.begin() + r * n + bins);
     outerDfts(X, lengths, true);
     return X;
 }
 
 // The backward transform: complex DFTs along the outer dimensions, then every row of bins
-// X[0 .. h] to y[j] = Re X[0] + 2 sum_(0 < k < n/2) Re(X[k] w^(jk)) + (-1)^j Re X[n/2] (n
-// even), w = exp(+2 pi i / n): the imaginary parts of bins 0 and n/2 are not used.
+// X[0 .. n/2] as the half of a Hermitian spectrum (X[n - k] = conj X[k]): the real part of
+// its backward DFT, to which the imaginary parts of bins 0 and n/2 do not contribute.
 template <class Acc = Wide>
 std::vector<Acc> realBackwardReference(std::vector<std::complex<Acc>> X, const std::vector<int64_t>& lengths) {
-    using C = std::complex<Acc>;
     outerDfts(X, lengths, false);
     const int64_t n = lengths.back(), bins = n / 2 + 1, rows = int64_t(X.size()) / bins;
-    std::vector<C> roots(static_cast<size_t>(n));
-    for (int64_t m = 0; m < n; ++m) roots[size_t(m)] = C(unitRoot(m, n, 1));
-    std::vector<Acc> y(static_cast<size_t>(rows * n));
-    for (int64_t r = 0; r < rows; ++r) {
-        const C* row = X.data() + r * bins;
-        for (int64_t j = 0; j < n; ++j) {
-            Acc acc = row[0].real();
-            for (int64_t k = 1; 2 * k < n; ++k) acc += 2 * times(row[k], roots[size_t((j * k) % n)]).real();
-            if (n % 2 == 0) acc += (j % 2 ? -1 : 1) * row[n / 2].real();
-            y[size_t(r * n + j)] = acc;
-        }
-    }
+    std::vector<std::complex<Acc>> z(static_cast<size_t>(rows * n));
+    for (int64_t r = 0; r < rows; ++r)
+        for (int64_t k = 0; k < n; ++k)
+            z[size_t(r * n + k)] = k < bins ? X[size_t(r * bins + k)] : std::conj(X[size_t(r * bins + n - k)]);
+    dftAlong(z, n, 1, false);
+    std::vector<Acc> y;
+    for (const auto& v : z) y.push_back(v.real());
     return y;
 }
 

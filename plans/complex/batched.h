@@ -26,6 +26,15 @@ struct ItemSteps {
     int64_t in, out;
 };
 
+// The name prefix of a placement: "InplaceCC<float" and "OoplaceCC<float", or, for passes
+// that declare `static constexpr bool realFamily = true`, "InplaceRC<float" and
+// "OoplaceRC<float".
+template <class P>
+constexpr const char* namePrefix(bool outOfPlace) {
+    if constexpr (requires { P::realFamily; }) return outOfPlace ? "OoplaceRC<float" : "InplaceRC<float";
+    else return outOfPlace ? "OoplaceCC<float" : "InplaceCC<float";
+}
+
 // "<n>_b<count>" of one-dimensional passes, or the body that the passes form themselves.
 template <class P>
 std::string batchedBody(const P& passes, int64_t count) {
@@ -56,7 +65,7 @@ class InplaceBatched : public InplaceSlots<T, InplaceBatched<T, P>> {
         : count(count), dist(steps.in), passes(std::forward<A>(passArgs)...) {}
 
     uint64_t workspaceSize() const override { return passes.workspace(); }
-    std::string name() const override { return planName<T>("InplaceCC<float", batchedBody(passes, count)); }
+    std::string name() const override { return planName<T>(namePrefix<P>(false), batchedBody(passes, count)); }
     const P& itemPasses() const { return passes; }
 
     template <bool Fwd, bool Scaled>
@@ -83,7 +92,7 @@ class OoplaceBatched : public OoplaceSlots<T, OoplaceBatched<T, P>> {
         : count(count), inDist(steps.in), outDist(steps.out), passes(std::forward<A>(passArgs)...) {}
 
     uint64_t workspaceSize() const override { return passes.workspace(); }
-    std::string name() const override { return planName<T>("OoplaceCC<float", batchedBody(passes, count)); }
+    std::string name() const override { return planName<T>(namePrefix<P>(true), batchedBody(passes, count)); }
     const P& itemPasses() const { return passes; }
 
     // Backward transforms run from the output layout back to the input layout.

@@ -165,4 +165,21 @@ inline std::string spliceBody(const std::string& inner, int64_t count) {
     return body;
 }
 
+// The plan frame of a composite: the batch frame of its placement over the passes of one
+// item, with the items the passes' steps apart. Passes provide, besides the batched passes'
+// members, `static ItemSteps steps(rank, dims, batch)` and `bool complete() const` (every
+// sub-plan built), and are constructed from (factory, rank, dims, record, twiddles, flat).
+template <class T, bool OutOfPlace, class Passes, bool Flat>
+class CompositeFrame : public BatchedFrame<T, OutOfPlace, Passes> {
+   public:
+    // record points at dimension 0's record, the other dimensions' following it.
+    template <class Factory>
+    CompositeFrame(Factory& factory, int64_t rank, const FftDim* dims, const FftBatch* batch, int32_t* record,
+                   TwiddleBuffer<T>& twiddles)
+        : BatchedFrame<T, OutOfPlace, Passes>(Passes::steps(rank, dims, *batch), batch->count, factory, rank, dims,
+                                              record, twiddles, Flat) {}
+
+    bool complete() const { return this->itemPasses().complete(); }
+};
+
 }  // namespace zelk::fft::sve256

@@ -167,6 +167,9 @@ class CompositePasses {
         stage.finish(factory, dims, record);
     }
 
+    static ItemSteps steps(int64_t rank, const FftDim* dims, const FftBatch& batch) {
+        return compositeSteps(rank, dims, batch);
+    }
     // Whether every sub-plan was built.
     bool complete() const { return inner && stage.complete(); }
 
@@ -186,16 +189,7 @@ class CompositePasses {
 };
 
 template <class T, bool OutOfPlace, class Stage, bool Flat>
-class Composite : public BatchedFrame<T, OutOfPlace, CompositePasses<T, OutOfPlace, Stage>> {
-   public:
-    // record points at dimension 0's record, the other dimensions' following it.
-    Composite(FftSeqFactoryCC<T>& factory, int64_t rank, const FftDim* dims, const FftBatch* batch,
-              int32_t* record, TwiddleBuffer<T>& twiddles)
-        : BatchedFrame<T, OutOfPlace, CompositePasses<T, OutOfPlace, Stage>>(
-              compositeSteps(rank, dims, *batch), batch->count, factory, rank, dims, record, twiddles, Flat) {}
-
-    bool complete() const { return this->itemPasses().complete(); }
-};
+using Composite = CompositeFrame<T, OutOfPlace, CompositePasses<T, OutOfPlace, Stage>, Flat>;
 
 // Dimension 0 of one factor. 2d: rank 2; Flat: rank 3 and more with packed middle
 // dimensions; Strided: rank 3, General: rank 4 and more, with middle dimensions of their

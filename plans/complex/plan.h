@@ -86,23 +86,6 @@ class OoplaceSlots : public OoplacePlan<T> {
     const D& self() const { return static_cast<const D&>(*this); }
 };
 
-// Runs one execute slot of a sub-plan, chosen at compile time: forward or backward, and the
-// scaled slot with the caller's scale pointer.
-template <bool Fwd, bool Scaled, class T>
-void executePlan(const InplacePlan<T>& plan, const T* scale, T* data, T* work) {
-    if constexpr (Fwd && Scaled) plan.executeForwardScaled(scale, data, work);
-    else if constexpr (Fwd) plan.executeForward(data, work);
-    else if constexpr (Scaled) plan.executeBackwardScaled(scale, data, work);
-    else plan.executeBackward(data, work);
-}
-template <bool Fwd, bool Scaled, class T>
-void executePlan(const OoplacePlan<T>& plan, const T* scale, const T* in, T* out, T* work) {
-    if constexpr (Fwd && Scaled) plan.executeForwardScaled(scale, in, out, work);
-    else if constexpr (Fwd) plan.executeForward(in, out, work);
-    else if constexpr (Scaled) plan.executeBackwardScaled(scale, in, out, work);
-    else plan.executeBackward(in, out, work);
-}
-
 // "<prefix><bits>_t>(<body>)", e.g. "InplaceCC<float32_t>(64_b1)". The prefix names the
 // placement and family ("InplaceCC<float", "OoplaceRC<float", ...); the word float stands
 // for the element type in every build, the digits tell its width.

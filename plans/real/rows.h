@@ -104,7 +104,7 @@ class PairPackedRows {
 
     template <bool Fwd, bool Scaled>
     void transform(const T* scale, T* work) const {
-        executePlan<Fwd, Scaled>(*subPlan, scale, work, work + workOffset);
+        runPlan<Fwd, Scaled>(*subPlan, scale, work, work + workOffset);
     }
 
     int64_t n;
@@ -141,8 +141,8 @@ class HalfLengthRows {
         if constexpr (Fwd) {
             const T* const tw = realTwiddles.get();
             for (int64_t t = 0; t < count; ++t, in += inStep, out += outStep) {
-                if constexpr (OutOfPlace) executePlan<true, Scaled>(*forwardPlan, scale, in, out, work);
-                else executePlan<true, Scaled>(*backwardPlan, scale, out, work);
+                if constexpr (OutOfPlace) runPlan<true, Scaled>(*forwardPlan, scale, in, out, work);
+                else runPlan<true, Scaled>(*backwardPlan, scale, out, work);
                 rcPostprocess(h, tw, out);
             }
         } else {
@@ -158,7 +158,7 @@ class HalfLengthRows {
             if constexpr (Bins) rcPreprocessBins(h, tw, out, bins);
             else if constexpr (OutOfPlace) rcPreprocessOoplace(h, tw, in, out);
             else rcPreprocess(h, tw, out);
-            executePlan<false, Scaled>(*backwardPlan, scale, out, work);
+            runPlan<false, Scaled>(*backwardPlan, scale, out, work);
         }
     }
 
