@@ -383,6 +383,17 @@ void timeAndReport(const Shape& shape, const Options& options, const Accuracy& a
     if (!ok && options.verify) throw VerifyError(shape.text + ": result outside the bound");
 }
 
+// The values divided by n, each rounded once: the input of the reverse transform of a round
+// trip, so that it returns the original values (times the scale factors) and nothing on
+// the way grows beyond what the forward transform produced, which keeps half precision
+// clear of overflow for long transforms.
+template <class T>
+std::vector<T> shrunk(const std::vector<T>& values, int64_t n) {
+    std::vector<T> r(values.size());
+    for (size_t i = 0; i < values.size(); ++i) r[i] = T((long double)values[i] / (long double)n);
+    return r;
+}
+
 // Points of one transform, transforms (at least one), and whether a direct reference is
 // cheap enough (at most 2^24 multiply-adds) or a round trip checks instead.
 struct Sizes {
@@ -425,11 +436,11 @@ void measure(const Shape& shape, const Options& options, uint64_t workspace, con
         acc.against = "long-double DFT";
     } else {
         std::vector<T> back(size_t(layout.span));
-        run(out, back, w, !forward);
+        run(shrunk(out, total), back, w, !forward);
         std::vector<std::complex<long double>> want(values / 2);
         for (size_t i = 0; i < want.size(); ++i) want[i] = {(long double)x[2 * i], (long double)x[2 * i + 1]};
         const long double s = options.scaled ? (long double)T(options.scale) * (long double)T(options.scale) : 1;
-        acc.error = normwiseError(gather(back, layout, total, values), want, s * (long double)total);
+        acc.error = normwiseError(gather(back, layout, total, values), want, s);
         acc.bound *= 2;
         acc.against = "round trip";
     }
@@ -562,8 +573,8 @@ void measureReal(const Shape& shape, const Options& options, uint64_t workspace,
     } else {
         // The other direction returns N times the input.
         std::vector<T> back(in.size());
-        run(out, back, w, !forward);
-        acc.error = normwiseError(take(back, inWidth, inStep, inValues.size()), inValues, s * s * (long double)total);
+        run(shrunk(out, total), back, w, !forward);
+        acc.error = normwiseError(take(back, inWidth, inStep, inValues.size()), inValues, s * s);
         acc.bound *= 2;
         acc.against = "round trip";
     }
