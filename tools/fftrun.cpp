@@ -540,7 +540,7 @@ void measureReal(const Shape& shape, const Options& options, uint64_t workspace,
                 binValues.push_back((long double)T(z.imag()));
             }
     } else if (!forward) {
-        std::vector<T> spectra(out.size());
+        std::vector<T> spectra(size_t(r.rows * r.binStep));
         run(place(rowValues, r.n, r.realStep), spectra, w, true);
         for (long double v : take(spectra, 2 * r.bins, r.binStep, size_t(r.rows * 2 * r.bins)))
             binValues.push_back((long double)T(v / (long double)total));
