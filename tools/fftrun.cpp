@@ -45,7 +45,11 @@ const char* const usage =
     "  --verify  exit with status 3 when a result is less accurate than the library promises\n"
     "  --repeat  transforms timed per shape (default 20)\n"
     "  --bench K run K forward transforms per shape and report nothing that depends on K\n"
-    "            (no check, no time): for counting guest instructions (tools/bench.sh)\n"
+    "            (no check, no time): for counting guest instructions (tools/bench.py)\n"
+    "  --fingerprint  run each transform once on the fixed input and print one line per\n"
+    "            shape: the plan's name and a 64-bit hash of every byte of its output array\n"
+    "            (nothing else; two builds give the same lines exactly when their results\n"
+    "            are bit-identical)"
     "  With no shape, a small default set; with no --lib, the three plug-ins next to fftrun.\n"
     "  Times are wall-clock times of this process (under an emulator they say nothing of the\n"
     "  hardware).\n";
@@ -68,6 +72,7 @@ struct Options {
     bool scaled = false;
     double scale = 1;
     bool verify = false;
+    bool fingerprint = false;
     int repeat = 20;
     int64_t bench = -1;  // repetitions of the counting mode, or -1
     std::vector<std::string> libs;
@@ -144,6 +149,8 @@ Options parseArguments(int argc, char** argv) {
             options.backward = true;
         else if (arg == "--verify")
             options.verify = true;
+        else if (arg == "--fingerprint")
+            options.fingerprint = true;
         else if (arg == "--bench") {
             if (i + 1 == argc) throw UsageError("--bench needs a count");
             const std::string text = argv[++i];
@@ -368,6 +375,16 @@ void repeatForward(const Shape& shape, uint64_t workspace, int64_t repetitions, 
     for (int64_t r = 0; r < repetitions; ++r) run(x.data(), y.data(), w);
 }
 
+// FNV-1a over every byte of the output array: equal exactly when two runs wrote the same
+// bits (to the last padding value the layout holds).
+template <class T>
+void printFingerprint(const std::vector<T>& out) {
+    uint64_t hash = 0xcbf29ce484222325u;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(out.data());
+    for (size_t i = 0; i < out.size() * sizeof(T); ++i) hash = (hash ^ bytes[i]) * 0x100000001b3u;
+    std::printf("  output    %zu values, fnv1a64 %016" PRIx64 "\n", out.size(), hash);
+}
+
 // Times options.repeat calls of once() (each count transforms), then prints the accuracy
 // and the time per transform; with --verify a result outside the bound is an error.
 template <class Once>
@@ -427,6 +444,7 @@ void measure(const Shape& shape, const Options& options, uint64_t workspace, con
 
     const bool forward = !options.backward;
     run(in, out, w, forward);
+    if (options.fingerprint) return printFingerprint(out);
     const std::vector<T> y = gather(out, layout, total, values);
     Accuracy acc;
     acc.bound = errorBound<T>(total);
@@ -506,7 +524,10 @@ double normwiseError(const std::vector<T>& got, const std::vector<long double>& 
 // precision stays far from overflow) against the long-double inverse.
 template <class T, class Run>
 void measureReal(const Shape& shape, const Options& options, uint64_t workspace, const Run& run) {
-    const auto [total, count, direct] = sizesOf(shape);
+    const auto [total, count, cheap] = sizesOf(shape);
+    // A fingerprint needs no reference: backward inputs then come from the plan's own
+    // forward transform, which is quicker than the long-double DFT under an emulator.
+    const bool direct = cheap && !options.fingerprint;
     const RealRows r(shape, options.outOfPlace);
     std::mt19937 rng(12345);
     std::uniform_real_distribution<double> uniform(-1, 1);
@@ -548,6 +569,7 @@ void measureReal(const Shape& shape, const Options& options, uint64_t workspace,
     const std::vector<long double>& inValues = forward ? rowValues : binValues;
     const std::vector<T> in = place(inValues, inWidth, inStep);
     run(in, out, w, forward);
+    if (options.fingerprint) return printFingerprint(out);
     const std::vector<T> got = take(out, outWidth, outStep, size_t(r.rows * outWidth));
     const long double s = options.scaled ? (long double)T(options.scale) : 1;
     Accuracy acc;
