@@ -11,6 +11,7 @@ function(zelk_add_plugin bits)
   set(name zelk_fft_sve256_fp${bits})
   add_library(${name}_objects OBJECT ${factory_sources} ${ZELK_KERNEL_SOURCES})
   target_compile_definitions(${name}_objects PUBLIC ZELK_FFT_BITS=${bits})
+  target_compile_options(${name}_objects PRIVATE ${ZELK_WARNINGS})
   target_include_directories(${name}_objects PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name}_objects PUBLIC zelk_core)
   set_target_properties(${name}_objects PROPERTIES

@@ -138,7 +138,7 @@ std::unique_ptr<PlanOf<T, OutOfPlace>> stridedPlan(FftSeqFactoryCC<T>& factory, 
             conflict = d.inStride != 0 && conflicts<T>(batch->count, d.inStride, m);
         }
     }
-    const int code = 0x108 | (conflict ? codeFlag : 0) | (recordKind(factors) << 4);
+    const int code = 0x100 | codeStrided | (conflict ? codeFlag : 0) | (recordKind(factors) << 4);
     // Every class below reads twiddles: the range that the query sized must be there.
     if (!buffer) return nullptr;
     const int32_t l1 = factory.l1CacheSize, l2 = factory.l2CacheSize;

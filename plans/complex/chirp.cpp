@@ -96,41 +96,47 @@ void postmultiply(int64_t n, const Element* chirp, const Element* work, Element*
 // precision a whole lane; one of double precision two lanes, its real part at i stride and
 // its imaginary part 8 bytes further. Only the first `count` values are loaded or stored;
 // the other lanes of a gather are zero.
-ZK_INLINE svuint64_t pointOffsets(uint64_t firstPoint, int64_t stride, uint64_t bytes) {
+template <class T>
+ZK_INLINE svuint64_t pointOffsets(uint64_t firstPoint, int64_t stride) {
+    const uint64_t bytes = sizeof(T);
     return svindex_u64(firstPoint * uint64_t(stride) * bytes, uint64_t(stride) * bytes);
 }
+template <class T>
 ZK_INLINE svuint64_t partOffsets(int64_t stride) {
     const svbool_t all = svptrue_b64();
     const svuint64_t lane = svindex_u64(0, 1);
-    return svadd_x(all, svmul_x(all, svlsr_x(all, lane, 1), uint64_t(stride) * 8), svlsl_x(all, svand_x(all, lane, 1), 3));
+    return svadd_x(all, svmul_x(all, svlsr_x(all, lane, 1), uint64_t(stride) * sizeof(T)),
+                   svlsl_x(all, svand_x(all, lane, 1), 3));
 }
 
-ZK_INLINE svfloat64_t gather(const double* p, int64_t stride, int64_t count) {
-    return svld1_gather_u64offset_f64(svwhilelt_b64(int64_t(0), 2 * count), p, partOffsets(stride));
-}
-ZK_INLINE svfloat32_t gather(const float* p, int64_t stride, int64_t count) {
-    return svreinterpret_f32(svld1_gather_u64offset_u64(svwhilelt_b64(int64_t(0), count),
-                                                        reinterpret_cast<const uint64_t*>(p), pointOffsets(0, stride, 4)));
-}
-ZK_INLINE svfloat16_t gather(const _Float16* p, int64_t stride, int64_t count) {
-    const auto* base = reinterpret_cast<const uint32_t*>(p);
-    const svuint64_t lo = svld1uw_gather_u64offset_u64(svwhilelt_b64(int64_t(0), count), base, pointOffsets(0, stride, 2));
-    const svuint64_t hi = svld1uw_gather_u64offset_u64(svwhilelt_b64(int64_t(4), count), base, pointOffsets(4, stride, 2));
-    return svreinterpret_f16(svuzp1(svreinterpret_u32(lo), svreinterpret_u32(hi)));
+template <class T>
+ZK_INLINE typename VecOps<T>::V gather(const T* p, int64_t stride, int64_t count) {
+    if constexpr (sizeof(T) == 8) {
+        return svld1_gather_u64offset_f64(svwhilelt_b64(int64_t(0), 2 * count), p, partOffsets<T>(stride));
+    } else if constexpr (sizeof(T) == 4) {
+        return svreinterpret_f32(svld1_gather_u64offset_u64(svwhilelt_b64(int64_t(0), count),
+                                                            reinterpret_cast<const uint64_t*>(p), pointOffsets<T>(0, stride)));
+    } else {
+        const auto* base = reinterpret_cast<const uint32_t*>(p);
+        const svuint64_t lo = svld1uw_gather_u64offset_u64(svwhilelt_b64(int64_t(0), count), base, pointOffsets<T>(0, stride));
+        const svuint64_t hi = svld1uw_gather_u64offset_u64(svwhilelt_b64(int64_t(4), count), base, pointOffsets<T>(4, stride));
+        return svreinterpret_f16(svuzp1(svreinterpret_u32(lo), svreinterpret_u32(hi)));
+    }
 }
 
-ZK_INLINE void scatter(double* p, int64_t stride, svfloat64_t v, int64_t count) {
-    svst1_scatter_u64offset_f64(svwhilelt_b64(int64_t(0), 2 * count), p, partOffsets(stride), v);
-}
-ZK_INLINE void scatter(float* p, int64_t stride, svfloat32_t v, int64_t count) {
-    svst1_scatter_u64offset_u64(svwhilelt_b64(int64_t(0), count), reinterpret_cast<uint64_t*>(p),
-                                pointOffsets(0, stride, 4), svreinterpret_u64(v));
-}
-ZK_INLINE void scatter(_Float16* p, int64_t stride, svfloat16_t v, int64_t count) {
-    auto* base = reinterpret_cast<uint32_t*>(p);
-    const svuint32_t w = svreinterpret_u32(v);
-    svst1w_scatter_u64offset_u64(svwhilelt_b64(int64_t(0), count), base, pointOffsets(0, stride, 2), svunpklo(w));
-    svst1w_scatter_u64offset_u64(svwhilelt_b64(int64_t(4), count), base, pointOffsets(4, stride, 2), svunpkhi(w));
+template <class T>
+ZK_INLINE void scatter(T* p, int64_t stride, typename VecOps<T>::V v, int64_t count) {
+    if constexpr (sizeof(T) == 8) {
+        svst1_scatter_u64offset_f64(svwhilelt_b64(int64_t(0), 2 * count), p, partOffsets<T>(stride), v);
+    } else if constexpr (sizeof(T) == 4) {
+        svst1_scatter_u64offset_u64(svwhilelt_b64(int64_t(0), count), reinterpret_cast<uint64_t*>(p),
+                                    pointOffsets<T>(0, stride), svreinterpret_u64(v));
+    } else {
+        auto* base = reinterpret_cast<uint32_t*>(p);
+        const svuint32_t w = svreinterpret_u32(v);
+        svst1w_scatter_u64offset_u64(svwhilelt_b64(int64_t(0), count), base, pointOffsets<T>(0, stride), svunpklo(w));
+        svst1w_scatter_u64offset_u64(svwhilelt_b64(int64_t(4), count), base, pointOffsets<T>(4, stride), svunpkhi(w));
+    }
 }
 
 template <bool Conj>

@@ -397,7 +397,6 @@ struct BlockBody<50> {
         using O = VecOps<T>;
         using V = O::V;
         constexpr int P90 = F ? 270 : 90;
-        constexpr int M90 = F ? 90 : 270;
         const V sv = O::scaleVec<S>(aux);
         (void)sv;
         const V p1_5s = O::smul<S>(O::pool(0), sv);

@@ -10,7 +10,6 @@ struct BlockBody<1> {
     static ZK_INLINE void run([[maybe_unused]] const void* aux, Loop&& loop) {
         using T = Element;
         using O = VecOps<T>;
-        using V = O::V;
         const T ss = O::scaleScalar<S>(aux);
         (void)ss;
         loop([&](const T* in, T* out) ZK_LAMBDA_INLINE {
@@ -33,7 +32,6 @@ struct BlockBody<2> {
     static ZK_INLINE void run([[maybe_unused]] const void* aux, Loop&& loop) {
         using T = Element;
         using O = VecOps<T>;
-        using V = O::V;
         const T ss = O::scaleScalar<S>(aux);
         (void)ss;
         loop([&](const T* in, T* out) ZK_LAMBDA_INLINE {
@@ -64,7 +62,6 @@ struct BlockBody<3> {
     static ZK_INLINE void run([[maybe_unused]] const void* aux, Loop&& loop) {
         using T = Element;
         using O = VecOps<T>;
-        using V = O::V;
         const T ss = O::scaleScalar<S>(aux);
         (void)ss;
         const T c_mhalfs = O::smul<S>(T(-0x1.0000000000000p-1f), ss);
@@ -112,7 +109,6 @@ struct BlockBody<4> {
     static ZK_INLINE void run([[maybe_unused]] const void* aux, Loop&& loop) {
         using T = Element;
         using O = VecOps<T>;
-        using V = O::V;
         const T ss = O::scaleScalar<S>(aux);
         (void)ss;
         loop([&](const T* in, T* out) ZK_LAMBDA_INLINE {
@@ -216,7 +212,6 @@ struct BlockBody<6> {
     static ZK_INLINE void run([[maybe_unused]] const void* aux, Loop&& loop) {
         using T = Element;
         using O = VecOps<T>;
-        using V = O::V;
         const T ss = O::scaleScalar<S>(aux);
         (void)ss;
         const T c_mhalf = T(-0x1.0000000000000p-1f);

@@ -244,7 +244,6 @@ struct BlockBody<28> {
         using O = VecOps<T>;
         using V = O::V;
         constexpr int P90 = F ? 270 : 90;
-        constexpr int M90 = F ? 90 : 270;
         const V sv = O::scaleVec<S>(aux);
         (void)sv;
         const V w28_0_1 = O::twid<2>(37);
@@ -835,7 +834,6 @@ struct BlockBody<36> {
         using O = VecOps<T>;
         using V = O::V;
         constexpr int P90 = F ? 270 : 90;
-        constexpr int M90 = F ? 90 : 270;
         const V sv = O::scaleVec<S>(aux);
         (void)sv;
         const V w36_0_1 = O::twid<2>(59);

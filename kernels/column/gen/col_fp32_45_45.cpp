@@ -14,7 +14,6 @@ struct ColBody<45> {
         [[maybe_unused]] constexpr bool S = K == colScale;
         [[maybe_unused]] constexpr bool W = K == colTwid;
         constexpr int P90 = F ? 270 : 90;
-        constexpr int M90 = F ? 90 : 270;
         const V sv = O::scaleVec<S>(aux);
         (void)sv;
         const V zero = O::zero();

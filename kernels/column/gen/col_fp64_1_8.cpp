@@ -38,7 +38,6 @@ struct ColBody<2> {
         [[maybe_unused]] constexpr bool S = K == colScale;
         [[maybe_unused]] constexpr bool W = K == colTwid;
         constexpr int P90 = F ? 270 : 90;
-        constexpr int M90 = F ? 90 : 270;
         const V sv = O::scaleVec<S>(aux);
         (void)sv;
         const V zero = O::zero();
@@ -161,7 +160,6 @@ struct ColBody<5> {
         [[maybe_unused]] constexpr bool S = K == colScale;
         [[maybe_unused]] constexpr bool W = K == colTwid;
         constexpr int P90 = F ? 270 : 90;
-        constexpr int M90 = F ? 90 : 270;
         const V sv = O::scaleVec<S>(aux);
         (void)sv;
         const V zero = O::zero();
@@ -292,7 +290,6 @@ struct ColBody<7> {
         [[maybe_unused]] constexpr bool S = K == colScale;
         [[maybe_unused]] constexpr bool W = K == colTwid;
         constexpr int P90 = F ? 270 : 90;
-        constexpr int M90 = F ? 90 : 270;
         const V sv = O::scaleVec<S>(aux);
         (void)sv;
         const V zero = O::zero();

@@ -12,7 +12,6 @@ struct RowBody<18> {
         using O = VecOps<T>;
         using V = O::V;
         constexpr int P90 = F ? 270 : 90;
-        constexpr int M90 = F ? 90 : 270;
         const V zero = O::zero();
         const V p1_6 = O::pool(1);
         const V p1_9 = O::pool(3);

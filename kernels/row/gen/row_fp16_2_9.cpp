@@ -12,7 +12,6 @@ struct RowBody<2> {
         using O = VecOps<T>;
         using V = O::V;
         constexpr int P90 = F ? 270 : 90;
-        constexpr int M90 = F ? 90 : 270;
         const V zero = O::zero();
         shell.blocks([&](const T* in, const T* tw, T* out, int64_t os) ZK_LAMBDA_INLINE {
             const V t1 = O::ld<2>(in + 0);
@@ -316,7 +315,6 @@ struct RowBody<5> {
         using O = VecOps<T>;
         using V = O::V;
         constexpr int P90 = F ? 270 : 90;
-        constexpr int M90 = F ? 90 : 270;
         const V zero = O::zero();
         const V p1_5 = O::pool(0);
         const V p1_10 = O::pool(6);
@@ -636,7 +634,6 @@ struct RowBody<7> {
         using O = VecOps<T>;
         using V = O::V;
         constexpr int P90 = F ? 270 : 90;
-        constexpr int M90 = F ? 90 : 270;
         const V zero = O::zero();
         const V p1_7 = O::pool(2);
         const V p3_14 = O::pool(13);
@@ -1035,7 +1032,6 @@ struct RowBody<9> {
         using O = VecOps<T>;
         using V = O::V;
         constexpr int P90 = F ? 270 : 90;
-        constexpr int M90 = F ? 90 : 270;
         const V zero = O::zero();
         const V p1_6 = O::pool(1);
         const V p1_9 = O::pool(3);

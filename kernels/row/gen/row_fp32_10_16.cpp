@@ -12,7 +12,6 @@ struct RowBody<10> {
         using O = VecOps<T>;
         using V = O::V;
         constexpr int P90 = F ? 270 : 90;
-        constexpr int M90 = F ? 90 : 270;
         const V zero = O::zero();
         const V p1_5 = O::pool(0);
         const V p1_10 = O::pool(6);
@@ -541,7 +540,6 @@ struct RowBody<14> {
         using O = VecOps<T>;
         using V = O::V;
         constexpr int P90 = F ? 270 : 90;
-        constexpr int M90 = F ? 90 : 270;
         const V zero = O::zero();
         const V p1_7 = O::pool(2);
         const V p3_14 = O::pool(13);
