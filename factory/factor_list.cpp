@@ -1,6 +1,9 @@
 // Factor lists of whole shapes: one record per dimension, with the Bluestein fallback for
 // lengths that do not split.
+#include <algorithm>
+
 #include "factory/planning.h"
+#include "kernels/sizes.h"
 
 namespace zelk::fft::sve256 {
 namespace {
@@ -24,7 +27,41 @@ bool appendDimension(int64_t n, int (*factorise)(int64_t, FactorList*), FactorLi
     return true;
 }
 
+// A factor word in position i of a record of count factors.
+template <class T>
+bool wellFormedFactor(int32_t f, int i, int count) {
+    constexpr int32_t largest = std::max(blockCodeletSizes<T>.back(), colCodeletSizes.back());
+    if (f >= 1 && f <= largest) return true;
+    // A run longer than 15 stages is a length beyond int64 on its own.
+    const int64_t stages = int64_t(f) - radix16Run;
+    return count == 3 && i == 2 && stages >= 1 && stages <= 15;
+}
+
 }  // namespace
+
+bool sameRecords(const FactorList& own, const int32_t* given) {
+    if (!given || own.empty() || own[0] == 0) return false;
+    for (size_t i = 0; i < own.size(); ++i)
+        if (given[i] != own[i]) return false;
+    return true;
+}
+
+template <class T>
+bool wellFormedRecords(uint64_t rank, const int32_t* factors) {
+    if (rank == 0) return true;
+    if (!factors) return false;
+    const int32_t* record = factors;
+    for (uint64_t d = 0; d < rank; ++d) {
+        const int32_t header = record[0];
+        if (header == 0) return true;
+        const int count = recordFactorCount(header);
+        if ((header & ~(0xFF | recordBluestein)) != 0 || count < 1 || count > 3) return false;
+        for (int i = 1; i <= count; ++i)
+            if (!wellFormedFactor<T>(record[i], i, count)) return false;
+        record = nextRecord(record);
+    }
+    return true;
+}
 
 template <class T>
 void buildFactorList(uint64_t rank, const FftDim* dims, int factorMode, FactorList* list) {
@@ -45,5 +82,6 @@ void buildFactorList(uint64_t rank, const FftDim* dims, int factorMode, FactorLi
 }
 
 template void buildFactorList<Element>(uint64_t, const FftDim*, int, FactorList*);
+template bool wellFormedRecords<Element>(uint64_t, const int32_t*);
 
 }  // namespace zelk::fft::sve256

@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "factory/builders.h"
 #include "factory/planning.h"
@@ -23,12 +24,12 @@ int32_t cacheSizeKiB(const Configuration& config, Parameter parameter, int level
     return configured > 0 ? configured : detectDataCache(level).sizeKiB;
 }
 
-// Query answer shared by both factories: the records, then a cache lookup or the size.
+// Query answer shared by both factories once the records are in the list: a cache lookup
+// or the size.
 template <class T>
 int64_t answerQuery(FftSeqFactoryCC<T>& cacheOwner, Family<T> family, uint64_t rank,
                     const FftDim* dims, int factorMode, bool contiguous, int flags,
                     FactorList& list, TwiddleBuffer<T>& cached) {
-    buildFactorList<T>(rank, dims, factorMode, &list);
     if (flags & useTwiddleCache) {
         cacheOwner.lookupTwiddleCache(family, rank, dims, contiguous, cached);
         if (cached) return 0;
@@ -87,10 +88,17 @@ template <class T>
 int64_t FftSeqFactoryCC<T>::query(uint64_t rank, const FftDim* dims, bool outOfPlace, int flags,
                                   FactorList& list, TwiddleBuffer<T>& cached) {
     if (rank == 0) return 0;
-    const bool contiguous = lastContiguous(rank, dims, outOfPlace);
-    return answerQuery<T>(*this, Family::Complex, rank, dims,
-                          contiguous ? contiguousLast : allStrided, contiguous, flags, list,
-                          cached);
+    const int mode = factorRecords(rank, dims, outOfPlace, list);
+    return answerQuery<T>(*this, Family::Complex, rank, dims, mode, mode == contiguousLast, flags,
+                          list, cached);
+}
+
+template <class T>
+int FftSeqFactoryCC<T>::factorRecords(uint64_t rank, const FftDim* dims, bool outOfPlace,
+                                      FactorList& list) const {
+    const int mode = lastContiguous(rank, dims, outOfPlace) ? contiguousLast : allStrided;
+    buildFactorList<T>(rank, dims, mode, &list);
+    return mode;
 }
 
 template <class T>
@@ -194,6 +202,15 @@ template <class T>
 int64_t FftSeqFactoryRC<T>::query(uint64_t rank, const FftDim* dims, bool outOfPlace, int flags,
                                   FactorList& list, TwiddleBuffer<T>& cached) {
     if (rank == 0) return 0;
+    const int mode = factorRecords(rank, dims, outOfPlace, list);
+    if (mode == unsupportedLayout) return 0;
+    return answerQuery<T>(*innerFactory, Family<T>::Real, rank, dims, mode, true, flags, list,
+                          cached);
+}
+
+template <class T>
+int FftSeqFactoryRC<T>::factorRecords(uint64_t rank, const FftDim* dims, bool outOfPlace,
+                                      FactorList& list) const {
     // Real data must be unit-stride in the last dimension, and out of place the half
     // spectrum must be contiguous complex values.
     const FftDim& last = dims[rank - 1];
@@ -202,10 +219,11 @@ int64_t FftSeqFactoryRC<T>::query(uint64_t rank, const FftDim* dims, bool outOfP
                            (!outOfPlace || last.outStride == 0 || last.outStride == 2);
     if (!supported) {
         list.push_back(0);
-        return 0;
+        return unsupportedLayout;
     }
-    return answerQuery<T>(*innerFactory, Family<T>::Real, rank, dims, realFactorMode<T>(last.n), true,
-                          flags, list, cached);
+    const int mode = realFactorMode<T>(last.n);
+    buildFactorList<T>(rank, dims, mode, &list);
+    return mode;
 }
 
 template <class T>
@@ -258,7 +276,17 @@ std::unique_ptr<SplitC2RPlan<T>> FftSeqFactoryRC<T>::createSplitC2R(uint64_t ran
                                                                    const int32_t* factors,
                                                                    TwiddleBuffer<T>& buffer) {
     if (rank == 0 || rank > uint64_t(INT64_MAX)) return nullptr;
-    return sve256::createSplitC2R<T>(*this, int64_t(rank), dims, batch, const_cast<int32_t*>(factors), buffer);
+    // A stage's strides place its rows and lastBins entries and are no real layout: its
+    // records are those that the out-of-place query gives its lengths at the default strides
+    // (a negative stride, which no query accepts, is kept and gives none).
+    std::vector<FftDim> lengths(dims, dims + rank);
+    for (FftDim& d : lengths) {
+        d.inStride = std::min<int64_t>(d.inStride, 0);
+        d.outStride = std::min<int64_t>(d.outStride, 0);
+    }
+    FactorList own;
+    if (!this->ownRecords(rank, lengths.data(), true, factors, own)) return nullptr;
+    return sve256::createSplitC2R<T>(*this, int64_t(rank), dims, batch, own.data(), buffer);
 }
 
 template std::string factoryName<Element>(const char*);

@@ -7,6 +7,7 @@
 #include <shared_mutex>
 #include <string>
 
+#include "factory/planning.h"
 #include "kernels/precision.h"
 #include "plans/complex/plan.h"
 #include "zelk/core.h"
@@ -56,11 +57,11 @@ class FftSeqFactory : public Factory<T, In, std::complex<T>> {
     std::string name() const final { return factoryName<T>(D::familyName); }
     int64_t twiddleSizeInplace(uint64_t rank, const FftDim* dims,
                                const int32_t* factors) const final {
-        return self().twiddleSizeFor(rank, dims, factors, false);
+        return twiddleSizeOf(rank, dims, factors, false);
     }
     int64_t twiddleSizeOoplace(uint64_t rank, const FftDim* dims,
                                const int32_t* factors) const final {
-        return self().twiddleSizeFor(rank, dims, factors, true);
+        return twiddleSizeOf(rank, dims, factors, true);
     }
     // Complex transforms have no backward split stage.
     std::unique_ptr<SplitC2RPlan<T>> createSplitC2R(uint64_t, const FftDim*, const FftBatch*,
@@ -68,20 +69,43 @@ class FftSeqFactory : public Factory<T, In, std::complex<T>> {
         return nullptr;
     }
 
+   protected:
+    // Whether the host's list holds exactly the records that this factory's query gives the
+    // shape in the placement; if so, records holds them. A list that a host can get wrong (of
+    // another shape, placement, factory or precision, or corrupted) would size passes that
+    // its data does not have. A rank whose signed reading is negative describes no array of
+    // dimensions.
+    bool ownRecords(uint64_t rank, const FftDim* dims, bool outOfPlace, const int32_t* factors,
+                    FactorList& records) {
+        if (int64_t(rank) < 0) return false;
+        self().factorRecords(rank, dims, outOfPlace, records);
+        return sameRecords(records, factors);
+    }
+
    private:
     D& self() { return static_cast<D&>(*this); }
     const D& self() const { return static_cast<const D&>(*this); }
 
-    // The cached road is taken for a fresh buffer only: the plan that builds on it writes
-    // its twiddles while the factory's cache lock keeps every other creator and query of
-    // the factory waiting. Otherwise the builder runs directly.
+    // A list with a record that the factorisers never write is answered as an invalid
+    // request, before any word past its header is read.
+    int64_t twiddleSizeOf(uint64_t rank, const FftDim* dims, const int32_t* factors,
+                          bool outOfPlace) const {
+        if (!wellFormedRecords<T>(rank, factors)) return 0;
+        return self().twiddleSizeFor(rank, dims, factors, outOfPlace);
+    }
+
+    // The plan is built from the factory's own records of the shape, which the host's list
+    // must match (rank 0 has none). The cached road is taken for a fresh buffer only: the
+    // plan that builds on it writes its twiddles while the factory's cache lock keeps every
+    // other creator and query of the factory waiting. Otherwise the builder runs directly.
     template <fft::Placement P>
     std::unique_ptr<Plan<T, P>> create(uint64_t rank, const FftDim* dims, const FftBatch* batch,
                                        int flags, const int32_t* factors,
                                        TwiddleBuffer<T>& buffer) {
-        // The records are handed on writable: a plan may flag its own record while it
-        // builds its sub-plans, and restores it before it returns.
-        int32_t* records = const_cast<int32_t*>(factors);
+        FactorList own;
+        if (rank != 0 && !ownRecords(rank, dims, P == fft::Placement::Ooplace, factors, own))
+            return nullptr;
+        int32_t* const records = own.data();
         if (rank == 0 || !(flags & useTwiddleCache) || !buffer || !isUnwritten(buffer.get()))
             return self().template build<P>(rank, dims, batch, records, buffer);
         auto& cache = self().cacheOwner();
@@ -137,6 +161,8 @@ class alignas(64) FftSeqFactoryCC final
 
     int64_t query(uint64_t rank, const FftDim* dims, bool outOfPlace, int flags, FactorList& list,
                   TwiddleBuffer<T>& cached);
+    // Appends the query's records of a shape of rank >= 1 and returns their factorMode.
+    int factorRecords(uint64_t rank, const FftDim* dims, bool outOfPlace, FactorList& list) const;
     bool roundUp(uint64_t rank, FftDim* dims, bool outOfPlace) const;
     int64_t twiddleSizeFor(uint64_t rank, const FftDim* dims, const int32_t* factors,
                            bool outOfPlace) const;
@@ -189,6 +215,10 @@ class alignas(64) FftSeqFactoryRC final : public FftSeqFactory<T, T, FftSeqFacto
 
     int64_t query(uint64_t rank, const FftDim* dims, bool outOfPlace, int flags, FactorList& list,
                   TwiddleBuffer<T>& cached);
+    // Appends the query's records of a shape of rank >= 1 and returns their factorMode, or
+    // appends the single 0 and returns unsupportedLayout for a layout without real plans.
+    static constexpr int unsupportedLayout = -1;
+    int factorRecords(uint64_t rank, const FftDim* dims, bool outOfPlace, FactorList& list) const;
     // Both placements round alike and never look at strides.
     bool roundUp(uint64_t rank, FftDim* dims, bool outOfPlace) const;
     int64_t twiddleSizeFor(uint64_t rank, const FftDim* dims, const int32_t* factors,

@@ -106,6 +106,18 @@ int64_t bluesteinLength(int64_t n);
 template <class T>
 void buildFactorList(uint64_t rank, const FftDim* dims, int factorMode, FactorList* list);
 
+// Whether given starts with exactly the words of own, a list of records that is not the
+// single 0: compared word by word up to the first difference, so that nothing past own's
+// length is read, nor past a word of given that differs.
+bool sameRecords(const FactorList& own, const int32_t* given);
+
+// Whether the rank records at factors (up to a 0 header, which ends a list) have the forms
+// that the factorisers write: 1 to 3 factors, no header bit but the Bluestein bit, factors
+// from 1 to the largest kernel size, and runs of 1 to 15 radix-16 stages only in the middle
+// of three. No word past a malformed header is read.
+template <class T>
+bool wellFormedRecords(uint64_t rank, const int32_t* factors);
+
 // Row-twiddle count that the last pass of radix r reserves for each of the m mod L
 // trailing values of a last pass.
 template <class T>

@@ -2,6 +2,7 @@
 // fallback, and the twiddle sizes they report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -198,6 +199,44 @@ TEST(Queries, RealUnsupportedLayouts) {
         EXPECT_EQ(size, 0);
         EXPECT_EQ(list, Record{0});
         EXPECT_EQ(cached, nullptr);
+    }
+}
+
+// The twiddle-size slots answer a list with a record that no factoriser writes as an invalid
+// request (0), and read no word past a malformed header: every list ends right before an
+// inaccessible page, at the malformed header or at the last factor of the bad record.
+TEST(TwiddleSizeSlots, MalformedRecordsAreInvalidRequests) {
+    const int32_t largest = std::max(sve256::blockCodeletSizes<T>.back(), sve256::colCodeletSizes.back());
+    const struct Case {
+        const char* label;
+        Record list;
+        uint64_t rank = 1;  // of the shape 64 x 70, the last dimension alone at rank 1
+    } cases[] = {
+        {"no factors", {0x100}},
+        {"four factors", {4}},
+        {"255 factors", {0xFF}},
+        {"a bit above the Bluestein bit", {0x202}},
+        {"the sign bit", {int32_t(0x80000001)}},
+        {"the second record's header", {1, 64, 0x204}, 2},
+        {"a factor of 0", {2, 7, 0}},
+        {"a negative factor", {2, -7, 10}},
+        {"a factor above every kernel", {2, 7, largest + 1}},
+        {"a run that is not the middle factor", {3, run16(2), 8, 16}},
+        {"a run of two factors", {2, 8, run16(2)}},
+        {"a run of 16 stages", {3, 8, run16(16), 16}},
+        {"a run of radix 8", {3, 8, (8 << 16) | 2, 16}},
+    };
+    const std::vector<FftDim> dims = shape({64, 70});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const PageEndWords words(c.list);
+        const FftDim* d = dims.data() + (2 - c.rank);
+        for (bool real : {false, true}) {
+            withFactory(real, [&](auto& f) {
+                EXPECT_EQ(f.twiddleSizeInplace(c.rank, d, words.data()), 0);
+                EXPECT_EQ(f.twiddleSizeOoplace(c.rank, d, words.data()), 0);
+            });
+        }
     }
 }
 

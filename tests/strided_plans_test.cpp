@@ -12,6 +12,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "factory/builders.h"
 #include "host/core/standin.h"
 #include "plans/complex/blocked.h"
 #include "plans/complex/strided.h"
@@ -144,7 +145,8 @@ std::string planName(const Case& c) {
            "_t>(" + std::to_string(c.n) + "_v" + std::to_string(std::max<int64_t>(c.count, 1)) + ")";
 }
 
-// A plan of the case, built as a host builds it, with its twiddle storage and guard.
+// A plan of the case, built as a host builds it (a column plan as a composite builds it,
+// through the builder at rank -1), with its twiddle storage and guard.
 struct Built {
     std::unique_ptr<InplacePlan<T>> in;
     std::unique_ptr<OoplacePlan<T>> out;
@@ -176,10 +178,15 @@ Built build(const Case& c, ComplexFactory& factory) {
     TwiddleBuffer<T> handle;
     if (b.twiddleSize > 0) handle = TwiddleBuffer<T>(b.twiddles, b.twiddles->data());
     const FftBatch batch{c.count, c.inDist, c.outDist};
-    if (c.outOfPlace)
+    if (c.rank == sve256::columnPlanRank) {
+        auto& cc = static_cast<sve256::FftSeqFactoryCC<T>&>(factory);
+        if (c.outOfPlace) sve256::buildOoplaceCC<T>(b.out, cc, c.rank, &dim, &batch, b.list.data(), &handle);
+        else sve256::buildInplaceCC<T>(b.in, cc, c.rank, &dim, &batch, b.list.data(), &handle);
+    } else if (c.outOfPlace) {
         b.out = factory.createOoplace(uint64_t(c.rank), &dim, &batch, 0, b.list.data(), handle);
-    else
+    } else {
         b.in = factory.createInplace(uint64_t(c.rank), &dim, &batch, 0, b.list.data(), handle);
+    }
     return b;
 }
 

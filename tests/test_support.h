@@ -2,8 +2,13 @@
 // differ between builds, and factor-record notation.
 #pragma once
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <complex>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,5 +64,33 @@ inline std::vector<FftDim> shape(std::initializer_list<int64_t> lengths) {
     for (int64_t n : lengths) dims.push_back({n, 0, 0});
     return dims;
 }
+
+// Words copied to the very end of an accessible page with an inaccessible page behind it,
+// so that reading past the last word faults. data() is null for no words, as the data of an
+// empty list is.
+class PageEndWords {
+   public:
+    explicit PageEndWords(const std::vector<int32_t>& words) : count(words.size()) {
+        map = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE,
+                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (map == MAP_FAILED || mprotect(map + page, page, PROT_NONE) != 0) std::abort();
+        start = reinterpret_cast<int32_t*>(map + page) - count;
+        std::copy(words.begin(), words.end(), start);
+    }
+    ~PageEndWords() { munmap(map, 2 * page); }
+    PageEndWords(const PageEndWords&) = delete;
+    PageEndWords& operator=(const PageEndWords&) = delete;
+
+    const int32_t* data() const { return count ? start : nullptr; }
+    bool holds(const std::vector<int32_t>& words) const {
+        return words.size() == count && std::equal(words.begin(), words.end(), start);
+    }
+
+   private:
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    size_t count;
+    char* map;
+    int32_t* start;
+};
 
 }  // namespace zelk::fft::testing
