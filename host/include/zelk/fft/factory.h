@@ -28,6 +28,10 @@ class Factory {
     // elements the host must allocate, or 0 (with cached filled) on a twiddle-cache hit.
     virtual int64_t queryInplace(uint64_t rank, const FftDim* dims, int flags, FactorList& list,
                                  TwiddleBuffer<T>& cached) = 0;
+    // The plan of the shape, or an empty pointer when the request is not supported.
+    // factors must be the data of the list that the matching query of this factory gave the
+    // same shape (createSplitC2R: the out-of-place query of the stage's lengths): any other
+    // list gives no plan. It is only read, no further than the records of the shape.
     virtual std::unique_ptr<Plan<T, Placement::Inplace>> createInplace(
         uint64_t rank, const FftDim* dims, const FftBatch* batch, int flags, const int32_t* factors,
         TwiddleBuffer<T>& buffer) = 0;
@@ -42,6 +46,8 @@ class Factory {
     virtual bool roundUpOoplace(uint64_t rank, FftDim* dims) const = 0;
     virtual bool alwaysTrue() const = 0;
     virtual std::string name() const = 0;
+    // The twiddle elements that the query reported, recomputed from its filled list; 0 (an
+    // invalid request) for a list with a record that no query writes.
     virtual int64_t twiddleSizeInplace(uint64_t rank, const FftDim* dims,
                                        const int32_t* factors) const = 0;
     virtual int64_t twiddleSizeOoplace(uint64_t rank, const FftDim* dims,
