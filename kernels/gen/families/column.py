@@ -33,8 +33,12 @@ class ColumnKernel(Kernel):
     """One vector step. Settings a description may change before its first load:
     `load_before_store` (all points of a step are loaded before the first store),
     `reads_once` (every point is loaded exactly once) and `twiddles_every_step` (the
-    column twiddles are broadcast in every step instead of once per run of steps; the
-    double-precision build always does so)."""
+    column twiddles are read in every step instead of being broadcast once per run of steps:
+    the double-precision build always does so, and the others from size 13 on, where the N - 1
+    twiddles held across the steps leave too few vector registers for the step and clang
+    would spill them and fill them again in every step)."""
+
+    TWIDDLES_HELD_UP_TO = 12
 
     family = 'column'
 
@@ -42,7 +46,7 @@ class ColumnKernel(Kernel):
         super().__init__(n, bits)
         self.load_before_store = True
         self.reads_once = True
-        self.twiddles_every_step = bits == 64
+        self.twiddles_every_step = bits == 64 or n > self.TWIDDLES_HELD_UP_TO
 
     def group_twiddle(self, p):
         """Twiddle tw[p-1] of the group at aux, broadcast to every lane."""
@@ -234,6 +238,8 @@ class ColumnFamily(Family):
         if v.op == 'pld':
             return 'io.template ld<%d>()' % v.imm
         if v.op == 'gtw':
+            if v.level == 'step':
+                return 'io.template colTwid<W, %d>()' % (v.imm - 1)
             return 'O::template colTwid<W>(aux, %d)' % (v.imm - 1)
         if v.op == 'twmul':
             return 'O::template twmul<W, %s>(%s)' % (P90, ', '.join(n(a) for a in v.args))
