@@ -22,7 +22,7 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
+#include <type_traits>
 
 #include "kernels/codelet.h"
 #include "kernels/sve.h"
@@ -36,27 +36,110 @@ inline constexpr int colTwid = int(ColKind::ColTwid);
 template <int N>
 struct ColBody;
 
-// Element offsets k * stride of the N points, computed once per call.
-template <int N>
-struct ColOffsets {
-    int64_t at[N];
-    explicit ZK_INLINE ColOffsets(int64_t stride) {
-        [&]<size_t... K>(std::index_sequence<K...>) ZK_LAMBDA_INLINE {
-            ((at[K] = int64_t(K) * stride), ...);
-        }(std::make_index_sequence<N>());
+// From here on the optimiser takes x as a value it knows nothing about: it can neither
+// rebuild it from the values it was formed from nor move work that uses it out of a loop.
+// The steps pass their offsets and bases through this once per step, so that clang
+// addresses each point from a base and a register offset instead of deriving one pointer
+// per point (an add chain in every step, or N pointers that spill to the stack).
+template <class X>
+ZK_INLINE void opaque(X& x) {
+    asm("" : "+r"(x));
+}
+
+// The points of the current step's columns on one side (the input or the output): point
+// 8g + j lies at base + off[g] * 8 + off[j], off[j] = j * stride. A step forms one pointer
+// per group of eight points (a shifted add) and reaches each point of the group through
+// the register offset off[j], scaled by the element size in the load or store itself.
+template <int N, class E>
+struct ColPoints {
+    static constexpr int G = N < 8 ? N : 8;
+    E* base;
+    int64_t off[G];
+
+    ZK_INLINE ColPoints(E* first, int64_t stride) : base(first) {
+        for (int j = 0; j < G; ++j) off[j] = j * stride;
+    }
+    // Hides the base and the offsets for the coming step.
+    ZK_INLINE void hide() {
+        opaque(base);
+        for (int j = 1; j < G; ++j) opaque(off[j]);
+    }
+    template <int P>
+    ZK_INLINE E* at() const {
+        constexpr int g = P / 8, j = P % 8;
+        E* group = g == 0 ? base : base + off[g] * 8;
+        return j == 0 ? group : group + off[j];
     }
 };
 
-// The points of one step: full vectors (Full) or the first `elements` values of T of each.
-// The step's first column is `column` values of T after the bases.
-template <int N, bool Full>
+// Where a step reads the column twiddles when the body loads them in every step: complex
+// value m of the group at aux through a pointer that reaches it with the immediate offset
+// of the replicating load (up to 64 values from one pointer in half and single precision,
+// 16 around it in double precision).
+template <int N>
+struct ColTwiddles {
+    using T = Element;
+    static constexpr int perBase = sizeof(T) == 8 ? 16 : 64;
+    static constexpr int bias = sizeof(T) == 8 ? 8 : 0;
+    static constexpr int bases = N > 1 ? (N - 2) / perBase + 1 : 1;
+    const T* base[bases];
+
+    explicit ZK_INLINE ColTwiddles(const void* aux) {
+        for (int k = 0; k < bases; ++k) base[k] = static_cast<const T*>(aux) + 2 * (perBase * k + bias);
+    }
+    ZK_INLINE void hide() {
+        for (int k = 0; k < bases; ++k) opaque(base[k]);
+    }
+    template <int M>
+    ZK_INLINE const T* at() const {
+        return base[M / perBase] + 2 * (M % perBase - bias);
+    }
+};
+
+// The working array of a body, `Slots` whole vectors on the stack. Each step reaches slot s
+// from one of a few pointers that it hides from the optimiser, through the immediate vector
+// offset of the load or store (-8 to 7 vectors): clang neither keeps one address per slot
+// across the steps (they spilled) nor forms one in every step.
+template <int Slots>
+struct ColWork {
+    using O = VecOps<Element>;
+    static constexpr int V = 2 * lanesPerVector<Element>;  // values of T per vector
+    static constexpr int span = 16;                         // slots one pointer reaches
+    static constexpr int bases = (Slots + span - 1) / span;
+    alignas(64) Element data[Slots * V];
+
+    // Slot around which pointer k lies.
+    static constexpr int centre(int k) { return span * k + 8 < Slots ? span * k + 8 : Slots; }
+
+    struct Step {
+        Element* base[bases];
+        template <int S>
+        ZK_INLINE O::V ld() const {
+            return svld1_vnum(O::all(), O::mem(base[S / span]), S - centre(S / span));
+        }
+        template <int S>
+        ZK_INLINE void st(O::V v) const {
+            svst1_vnum(O::all(), O::mem(base[S / span]), S - centre(S / span), v);
+        }
+    };
+    ZK_INLINE Step step() {
+        Step s;
+        for (int k = 0; k < bases; ++k) {
+            s.base[k] = data + centre(k) * V;
+            opaque(s.base[k]);
+        }
+        return s;
+    }
+};
+
+// The loads and stores of one step: full vectors (Full) or the first `elements` values of
+// T of each point.
+template <int N, bool Full, class In, class Out>
 struct ColStep {
     using O = VecOps<Element>;
-    const Element* in;
-    Element* out;
-    const int64_t* inOff;
-    const int64_t* outOff;
-    int64_t column;
+    const In& in;
+    const Out& out;
+    const ColTwiddles<N>& tw;
     int64_t elements;
 
     ZK_INLINE svbool_t predicate() const {
@@ -65,28 +148,38 @@ struct ColStep {
     }
     template <int P>
     ZK_INLINE O::V ld() const {
-        return svld1(predicate(), O::mem(in + inOff[P] + column));
+        return svld1(predicate(), O::mem(in.template at<P>()));
     }
     template <int P>
     ZK_INLINE void st(O::V v) const {
-        svst1(predicate(), O::mem(out + outOff[P] + column), v);
+        svst1(predicate(), O::mem(out.template at<P>()), v);
+    }
+    // Column twiddle M of the group (column-twiddle kernels only), read in this step.
+    template <bool W, int M>
+    ZK_INLINE O::V colTwid() const {
+        if constexpr (W) return O::dupComplex(tw.template at<M>());
+        else return O::zero();
     }
 };
 
-// In place, `in` and `out` are the same pointer and the offsets the same offsets.
-template <int N, bool F, int K>
-ZK_INLINE void colLoop(int64_t count, int64_t inStride, int64_t outStride, const void* aux,
-                       const Element* in, Element* out) {
+// In place, `in` and `out` are the same points.
+template <int N, bool F, int K, class In, class Out>
+ZK_INLINE void colLoop(int64_t count, const void* aux, In& in, Out& out) {
     constexpr int L = lanesPerVector<Element>;
     ColBody<N>::template run<F, K>(aux, [&](auto&& phase) ZK_LAMBDA_INLINE {
-        const ColOffsets<N> inOff(inStride);
-        const ColOffsets<N> outOff(outStride);
-        int64_t column = 0;
+        ColTwiddles<N> tw(aux);
+        const auto hide = [&]() ZK_LAMBDA_INLINE {
+            in.hide();
+            if constexpr (!std::is_same_v<In, Out>) out.hide();
+            tw.hide();
+        };
         if (count >= L) {
             phase([&](auto&& step) ZK_LAMBDA_INLINE {
                 do {
-                    step(ColStep<N, true>{in, out, inOff.at, outOff.at, column, 0});
-                    column += 2 * L;
+                    hide();
+                    step(ColStep<N, true, In, Out>{in, out, tw, 0});
+                    in.base += 2 * L;
+                    if constexpr (!std::is_same_v<In, Out>) out.base += 2 * L;
                     count -= L;
                 } while (count >= L);
             });
@@ -95,7 +188,8 @@ ZK_INLINE void colLoop(int64_t count, int64_t inStride, int64_t outStride, const
             // 1 to L-1 columns remain, or none when count was negative.
             const int64_t elements = count > 0 ? 2 * count : 0;
             phase([&](auto&& step) ZK_LAMBDA_INLINE {
-                step(ColStep<N, false>{in, out, inOff.at, outOff.at, column, elements});
+                hide();
+                step(ColStep<N, false, In, Out>{in, out, tw, elements});
             });
         }
     });
@@ -107,14 +201,17 @@ ZK_INLINE void colLoopInplace(int64_t count, int64_t stride, const void* aux, El
         // A one-point transform without scaling leaves the data as it is.
         (void)count, (void)stride, (void)aux, (void)data;
     } else {
-        colLoop<N, F, K>(count, stride, stride, aux, data, data);
+        ColPoints<N, Element> points(data, stride);
+        colLoop<N, F, K>(count, aux, points, points);
     }
 }
 
 template <int N, bool F, int K>
 ZK_INLINE void colLoopOoplace(int64_t count, int64_t inStride, int64_t outStride,
                               const void* aux, const Element* in, Element* out) {
-    colLoop<N, F, K>(count, inStride, outStride, aux, in, out);
+    ColPoints<N, const Element> src(in, inStride);
+    ColPoints<N, Element> dst(out, outStride);
+    colLoop<N, F, K>(count, aux, src, dst);
 }
 
 // The kernels of one size, named colDft<N><Inplace|Ooplace>[Scale|ColTwid]<Bwd|Fwd>.

@@ -45,7 +45,7 @@ struct ColBody<2> {
             steps([&](const auto& io) ZK_LAMBDA_INLINE {
                 const V x0 = io.template ld<0>();
                 const V x1 = io.template ld<1>();
-                const V tw1 = O::template colTwid<W>(aux, 0);
+                const V tw1 = io.template colTwid<W, 0>();
                 const V x1t = O::template twmul<W, P90>(x1, tw1, zero);
                 const V t1 = O::smul<S>(x1t, sv);
                 const V t2 = O::sfma<S>(t1, x0, sv);
@@ -79,10 +79,10 @@ struct ColBody<3> {
             steps([&](const auto& io) ZK_LAMBDA_INLINE {
                 const V x0 = io.template ld<0>();
                 const V x1 = io.template ld<1>();
-                const V tw1 = O::template colTwid<W>(aux, 0);
+                const V tw1 = io.template colTwid<W, 0>();
                 const V x1t = O::template twmul<W, P90>(x1, tw1, zero);
                 const V x2 = io.template ld<2>();
-                const V tw2 = O::template colTwid<W>(aux, 1);
+                const V tw2 = io.template colTwid<W, 1>();
                 const V x2t = O::template twmul<W, P90>(x2, tw2, zero);
                 const V t1 = O::add(x1t, x2t);
                 const V t2 = O::sub(x1t, x2t);
@@ -121,13 +121,13 @@ struct ColBody<4> {
             steps([&](const auto& io) ZK_LAMBDA_INLINE {
                 const V x0 = io.template ld<0>();
                 const V x1 = io.template ld<1>();
-                const V tw1 = O::template colTwid<W>(aux, 0);
+                const V tw1 = io.template colTwid<W, 0>();
                 const V x1t = O::template twmul<W, P90>(x1, tw1, zero);
                 const V x2 = io.template ld<2>();
-                const V tw2 = O::template colTwid<W>(aux, 1);
+                const V tw2 = io.template colTwid<W, 1>();
                 const V x2t = O::template twmul<W, P90>(x2, tw2, zero);
                 const V x3 = io.template ld<3>();
-                const V tw3 = O::template colTwid<W>(aux, 2);
+                const V tw3 = io.template colTwid<W, 2>();
                 const V x3t = O::template twmul<W, P90>(x3, tw3, zero);
                 const V t1 = O::add(x1t, x3t);
                 const V t2 = O::sub(x1t, x3t);
@@ -169,16 +169,16 @@ struct ColBody<5> {
             steps([&](const auto& io) ZK_LAMBDA_INLINE {
                 const V x0 = io.template ld<0>();
                 const V x1 = io.template ld<1>();
-                const V tw1 = O::template colTwid<W>(aux, 0);
+                const V tw1 = io.template colTwid<W, 0>();
                 const V x1t = O::template twmul<W, P90>(x1, tw1, zero);
                 const V x2 = io.template ld<2>();
-                const V tw2 = O::template colTwid<W>(aux, 1);
+                const V tw2 = io.template colTwid<W, 1>();
                 const V x2t = O::template twmul<W, P90>(x2, tw2, zero);
                 const V x3 = io.template ld<3>();
-                const V tw3 = O::template colTwid<W>(aux, 2);
+                const V tw3 = io.template colTwid<W, 2>();
                 const V x3t = O::template twmul<W, P90>(x3, tw3, zero);
                 const V x4 = io.template ld<4>();
-                const V tw4 = O::template colTwid<W>(aux, 3);
+                const V tw4 = io.template colTwid<W, 3>();
                 const V x4t = O::template twmul<W, P90>(x4, tw4, zero);
                 const V t1 = O::smul<S>(x0, sv);
                 const V t2 = O::add(x1t, x4t);
@@ -231,19 +231,19 @@ struct ColBody<6> {
             steps([&](const auto& io) ZK_LAMBDA_INLINE {
                 const V x0 = io.template ld<0>();
                 const V x1 = io.template ld<1>();
-                const V tw1 = O::template colTwid<W>(aux, 0);
+                const V tw1 = io.template colTwid<W, 0>();
                 const V x1t = O::template twmul<W, P90>(x1, tw1, zero);
                 const V x2 = io.template ld<2>();
-                const V tw2 = O::template colTwid<W>(aux, 1);
+                const V tw2 = io.template colTwid<W, 1>();
                 const V x2t = O::template twmul<W, P90>(x2, tw2, zero);
                 const V x3 = io.template ld<3>();
-                const V tw3 = O::template colTwid<W>(aux, 2);
+                const V tw3 = io.template colTwid<W, 2>();
                 const V x3t = O::template twmul<W, P90>(x3, tw3, zero);
                 const V x4 = io.template ld<4>();
-                const V tw4 = O::template colTwid<W>(aux, 3);
+                const V tw4 = io.template colTwid<W, 3>();
                 const V x4t = O::template twmul<W, P90>(x4, tw4, zero);
                 const V x5 = io.template ld<5>();
-                const V tw5 = O::template colTwid<W>(aux, 4);
+                const V tw5 = io.template colTwid<W, 4>();
                 const V x5t = O::template twmul<W, P90>(x5, tw5, zero);
                 const V t1 = O::smul<S>(x3t, sv);
                 const V t2 = O::sfma<S>(t1, x0, sv);
@@ -300,22 +300,22 @@ struct ColBody<7> {
             steps([&](const auto& io) ZK_LAMBDA_INLINE {
                 const V x0 = io.template ld<0>();
                 const V x1 = io.template ld<1>();
-                const V tw1 = O::template colTwid<W>(aux, 0);
+                const V tw1 = io.template colTwid<W, 0>();
                 const V x1t = O::template twmul<W, P90>(x1, tw1, zero);
                 const V x2 = io.template ld<2>();
-                const V tw2 = O::template colTwid<W>(aux, 1);
+                const V tw2 = io.template colTwid<W, 1>();
                 const V x2t = O::template twmul<W, P90>(x2, tw2, zero);
                 const V x3 = io.template ld<3>();
-                const V tw3 = O::template colTwid<W>(aux, 2);
+                const V tw3 = io.template colTwid<W, 2>();
                 const V x3t = O::template twmul<W, P90>(x3, tw3, zero);
                 const V x4 = io.template ld<4>();
-                const V tw4 = O::template colTwid<W>(aux, 3);
+                const V tw4 = io.template colTwid<W, 3>();
                 const V x4t = O::template twmul<W, P90>(x4, tw4, zero);
                 const V x5 = io.template ld<5>();
-                const V tw5 = O::template colTwid<W>(aux, 4);
+                const V tw5 = io.template colTwid<W, 4>();
                 const V x5t = O::template twmul<W, P90>(x5, tw5, zero);
                 const V x6 = io.template ld<6>();
-                const V tw6 = O::template colTwid<W>(aux, 5);
+                const V tw6 = io.template colTwid<W, 5>();
                 const V x6t = O::template twmul<W, P90>(x6, tw6, zero);
                 const V t1 = O::smul<S>(x0, sv);
                 const V t2 = O::add(x1t, x6t);
@@ -385,25 +385,25 @@ struct ColBody<8> {
             steps([&](const auto& io) ZK_LAMBDA_INLINE {
                 const V x0 = io.template ld<0>();
                 const V x1 = io.template ld<1>();
-                const V tw1 = O::template colTwid<W>(aux, 0);
+                const V tw1 = io.template colTwid<W, 0>();
                 const V x1t = O::template twmul<W, P90>(x1, tw1, zero);
                 const V x2 = io.template ld<2>();
-                const V tw2 = O::template colTwid<W>(aux, 1);
+                const V tw2 = io.template colTwid<W, 1>();
                 const V x2t = O::template twmul<W, P90>(x2, tw2, zero);
                 const V x3 = io.template ld<3>();
-                const V tw3 = O::template colTwid<W>(aux, 2);
+                const V tw3 = io.template colTwid<W, 2>();
                 const V x3t = O::template twmul<W, P90>(x3, tw3, zero);
                 const V x4 = io.template ld<4>();
-                const V tw4 = O::template colTwid<W>(aux, 3);
+                const V tw4 = io.template colTwid<W, 3>();
                 const V x4t = O::template twmul<W, P90>(x4, tw4, zero);
                 const V x5 = io.template ld<5>();
-                const V tw5 = O::template colTwid<W>(aux, 4);
+                const V tw5 = io.template colTwid<W, 4>();
                 const V x5t = O::template twmul<W, P90>(x5, tw5, zero);
                 const V x6 = io.template ld<6>();
-                const V tw6 = O::template colTwid<W>(aux, 5);
+                const V tw6 = io.template colTwid<W, 5>();
                 const V x6t = O::template twmul<W, P90>(x6, tw6, zero);
                 const V x7 = io.template ld<7>();
-                const V tw7 = O::template colTwid<W>(aux, 6);
+                const V tw7 = io.template colTwid<W, 6>();
                 const V x7t = O::template twmul<W, P90>(x7, tw7, zero);
                 const V t1 = O::smul<S>(x4t, sv);
                 const V t2 = O::sfma<S>(t1, x0, sv);

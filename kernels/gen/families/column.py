@@ -33,8 +33,12 @@ class ColumnKernel(Kernel):
     """One vector step. Settings a description may change before its first load:
     `load_before_store` (all points of a step are loaded before the first store),
     `reads_once` (every point is loaded exactly once) and `twiddles_every_step` (the
-    column twiddles are broadcast in every step instead of once per run of steps; the
-    double-precision build always does so)."""
+    column twiddles are read in every step instead of being broadcast once per run of steps:
+    the double-precision build always does so, and the others from size 13 on, where the N - 1
+    twiddles held across the steps leave too few vector registers for the step and clang
+    would spill them and fill them again in every step)."""
+
+    TWIDDLES_HELD_UP_TO = 12
 
     family = 'column'
 
@@ -42,7 +46,7 @@ class ColumnKernel(Kernel):
         super().__init__(n, bits)
         self.load_before_store = True
         self.reads_once = True
-        self.twiddles_every_step = bits == 64
+        self.twiddles_every_step = bits == 64 or n > self.TWIDDLES_HELD_UP_TO
 
     def group_twiddle(self, p):
         """Twiddle tw[p-1] of the group at aux, broadcast to every lane."""
@@ -234,16 +238,18 @@ class ColumnFamily(Family):
         if v.op == 'pld':
             return 'io.template ld<%d>()' % v.imm
         if v.op == 'gtw':
+            if v.level == 'step':
+                return 'io.template colTwid<W, %d>()' % (v.imm - 1)
             return 'O::template colTwid<W>(aux, %d)' % (v.imm - 1)
         if v.op == 'twmul':
             return 'O::template twmul<W, %s>(%s)' % (P90, ', '.join(n(a) for a in v.args))
         if v.op == 'wld':
-            return 'O::ld<O::L>(work + %d)' % (2 * body.kernel.L * v.imm)
+            return 'wk.template ld<%d>()' % v.imm
         return None
 
     def stmt(self, v, body):
         if v.op == 'wst':
-            return 'O::st<O::L>(work + %d, %s);' % (2 * body.kernel.L * v.imm, body.n(v.args[0]))
+            return 'wk.template st<%d>(%s);' % (v.imm, body.n(v.args[0]))
         return 'io.template st<%d>(%s);' % (v.imm, body.n(v.args[0]))
 
     def emit(self, kernel, tables, source):
@@ -252,14 +258,15 @@ class ColumnFamily(Family):
                  '        [[maybe_unused]] constexpr bool W = K == colTwid;']
         slots = [v.imm for v in kernel.ops if v.op == 'wst' and v.id in body.live]
         if slots:
-            extra.append('        alignas(64) T work[%d];  // the working array of a step'
-                         % (2 * kernel.L * (max(slots) + 1)))
+            extra.append('        ColWork<%d> work;  // the working array of a step' % (max(slots) + 1))
         lines = body.open_run(
             '%d-point column transform, one vector step (%s).' % (kernel.n, source), 'ColBody',
             'bool F, int K, class Shell', 'Shell&& shell', extra)
         lines.append('        shell([&](auto&& steps) ZK_LAMBDA_INLINE {')
         lines += body.level_lines('phase', ' ' * 12)
         lines.append('            steps([&](const auto& io) ZK_LAMBDA_INLINE {')
+        if slots:
+            lines.append('                const auto wk = work.step();')
         lines += body.level_lines('step', ' ' * 16)
         lines += ['            });', '        });', '    }', '};']
         inst = 'ZELK_COL_KERNELS(%d)' if kernel.n > 1 else 'ZELK_COL_KERNELS_WITHOUT_TWIDDLES(%d)'

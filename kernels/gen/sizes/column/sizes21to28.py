@@ -41,19 +41,19 @@ def dft2(k, u):
 def size_21(k):
     # Prime factor 7 x 3: 7-point DFTs over the points (3 j1 + 7 j2) mod 21, then 3-point
     # DFTs over j2; output (15 k1 + 7 k2) mod 21.
-    k.store_each(pfa_outputs(k, k.points(), 7, 3, scaled_pairs, dft3_of, a_first=True))
+    k.store_each(pfa_outputs(k, k.lazy_points(), 7, 3, scaled_pairs, dft3_of, a_first=True))
 
 
 def size_22(k):
     # Prime factor 11 x 2: 11-point DFTs over the even points and over 11, 13, ..., 9, then
     # 2-point butterflies; output (12 k1 + 11 k2) mod 22.
-    k.store_each(pfa_outputs(k, k.points(), 11, 2, scaled_pairs, dft2, a_first=True))
+    k.store_each(pfa_outputs(k, k.lazy_points(), 11, 2, scaled_pairs, dft2, a_first=True))
 
 
 def size_24(k):
     # Prime factor 8 x 3: 8-point DFTs over the points (3 n1 + 8 n2) mod 24 (odd outputs by
     # sqrt(1/2) after the rotations), then 3-point DFTs over n2; output (9 k1 + 16 k2) mod 24.
-    k.store_each(pfa_outputs(k, k.points(), 8, 3, lambda k_, u: dft8(k_, u, scaled=True),
+    k.store_each(pfa_outputs(k, k.lazy_points(), 8, 3, lambda k_, u: dft8(k_, u, scaled=True),
                              dft3_of, a_first=True))
 
 
@@ -61,13 +61,13 @@ def size_25(k):
     # 5 x 5, decimation in time: 5-point DFTs over the points of each residue mod 5, inner
     # twiddles w25^(r k1) (exponent 16 as the conjugate of entry 9/25), 5-point DFTs over r;
     # output k1 + 5 k2.
-    k.store_each(cooley_tukey_outputs(k, k.points(), 5, scaled_pairs, sympair))
+    k.store_each(cooley_tukey_outputs(k, k.lazy_points(), 5, scaled_pairs, sympair))
 
 
 def size_26(k):
     # Prime factor 13 x 2: 13-point DFTs over the even points and over 13, 15, ..., 11, then
     # 2-point butterflies; output (14 j + 13 h) mod 26.
-    k.store_each(pfa_outputs(k, k.points(), 13, 2, scaled_pairs, dft2, a_first=True))
+    k.store_each(pfa_outputs(k, k.lazy_points(), 13, 2, scaled_pairs, dft2, a_first=True))
 
 
 def size_27(k):
@@ -75,10 +75,10 @@ def size_27(k):
     # (3, 6) shared), inner twiddles w27^(j k1) (exponents 14 and 16 as the conjugates of
     # entries 13/27 and 11/27), 3-point DFTs over j; output k1 + 9 k2.
     k.store_each(cooley_tukey_outputs(
-        k, k.points(), 3, lambda k_, u: dft9(k_, u, scaled=True, shared_sum=True), dft3_of))
+        k, k.lazy_points(), 3, lambda k_, u: dft9(k_, u, scaled=True, shared_sum=True), dft3_of))
 
 
 def size_28(k):
     # Prime factor 7 x 4: 7-point DFTs over the points (4 r + 7 g) mod 28 (y0 taking pair 2
     # last), then 4-point DFTs over g; output (8 k1 + 21 k2) mod 28.
-    k.store_each(pfa_outputs(k, k.points(), 7, 4, with_scale(dft7), dft4, a_first=True))
+    k.store_each(pfa_outputs(k, k.lazy_points(), 7, 4, with_scale(dft7), dft4, a_first=True))

@@ -72,6 +72,9 @@ def size_10(k):
 
 
 def size_11(k):
+    # Its symmetric pairs need more registers than the smaller sizes: the ten twiddles are
+    # read in every step rather than held.
+    k.twiddles_every_step = True
     k.store_all(sympair(k, k.points(), scaled=True))
 
 
