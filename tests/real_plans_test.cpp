@@ -152,6 +152,70 @@ TEST(RealPlans, Composites) {
     }
 }
 
+// The imaginary parts of bin 0, and of bin n/2 of an even n, in the half spectra of the
+// rows of every item (row-major, h + 1 bins a row) that touched(row) selects, set to values
+// that no spectrum of real rows has there.
+std::vector<T> withImaginaryRealBins(std::vector<T> spectra, int64_t n, int64_t rows, int64_t items,
+                                     bool (*touched)(int64_t row)) {
+    const int64_t bins = n / 2 + 1;
+    for (int64_t b = 0; b < items; ++b)
+        for (int64_t row = 0; row < rows; ++row) {
+            if (!touched(row)) continue;
+            const size_t at = size_t(2 * bins * (b * rows + row));
+            spectra[at + 1] = T(0.25 + 0.125 * double(row % 4));
+            if (n % 2 == 0) spectra[at + size_t(2 * bins - 1)] = T(-0.375 - 0.125 * double(b % 3));
+        }
+    return spectra;
+}
+
+bool everyRow(int64_t) { return true; }
+// In a composite the outer passes carry every row's bins into every other row before the rows
+// are made real. Row 0's bins reach the others unchanged, so imaginary parts given there stay
+// imaginary parts of real bins; any other row's carry information of the transform.
+bool firstRow(int64_t row) { return row == 0; }
+
+// A backward transform reads no imaginary part of a real bin (bin 0, and bin n/2 of an even
+// n): whatever a host leaves there changes no bit of any row, not of the row itself nor of
+// the other row of a pair, in every real class, in place and out of place, plain and scaled.
+TEST(RealPlans, BackwardIgnoresImaginaryPartsOfRealBins) {
+    auto factory = makeReal();
+    const struct {
+        std::vector<FftDim> dims;
+        int64_t count;
+    } cases[] = {
+        // Pair-packed rows (odd, even up to E, the Bluestein 127; pairs and an odd last row)
+        // and half-length rows (a block-kernel, a two-factor and a Bluestein half length).
+        {{{1, 0, 0}}, 3}, {{{2, 0, 0}}, 3}, {{{4, 0, 0}}, 4}, {{{6, 0, 0}}, 3}, {{{8, 0, 0}}, 2},
+        {{{9, 0, 0}}, 3}, {{{E + 2, 0, 0}}, 2}, {{{100, 0, 0}}, 3}, {{{127, 0, 0}}, 2}, {{{254, 0, 0}}, 2},
+        // Composites of pair-packed rows of 4 (their out-of-place backward direction ends in a
+        // split stage) and of half-length rows of 64: outer kernels and outer plans of rank 2,
+        // flat and strided outer passes of rank 3, general ones of rank 4.
+        {{{6, 0, 0}, {4, 0, 0}}, 2},
+        {{{70, 0, 0}, {4, 0, 0}}, 1},
+        {{{8, 0, 0}, {64, 0, 0}}, 2},
+        {{{3, 0, 0}, {5, 0, 0}, {4, 0, 0}}, 2},
+        {{{3, 0, 0}, {5, 8, 0}, {4, 0, 0}}, 1},
+        {{{70, 0, 0}, {5, 0, 0}, {4, 0, 0}}, 1},
+        {{{70, 0, 0}, {5, 8, 0}, {4, 0, 0}}, 1},
+        {{{2, 0, 0}, {3, 0, 0}, {5, 8, 0}, {4, 0, 0}}, 1},
+        {{{2, 0, 0}, {3, 0, 0}, {5, 0, 0}, {4, 0, 0}}, 1},
+    };
+    const T quarter = T(0.25);
+    for (const auto& c : cases)
+        for (bool outOfPlace : {false, true}) {
+            const RealRequest q{c.dims, {c.count, 0, 0}, outOfPlace};
+            SCOPED_TRACE(describe(q));
+            const RealHostPlan p = createRealPlan(*factory, q);
+            ASSERT_TRUE(p);
+            const std::vector<T> spectra = realData(q.lengths(), q.items(), uint32_t(q.n() + 3)).spectra;
+            const std::vector<T> perturbed =
+                withImaginaryRealBins(spectra, q.n(), q.rows(), q.items(), q.rank() == 1 ? everyRow : firstRow);
+            for (const T* scale : {static_cast<const T*>(nullptr), &quarter})
+                EXPECT_TRUE(sameBits(executeReal(p, false, scale, spectra), executeReal(p, false, scale, perturbed)))
+                    << (scale ? "scaled" : "plain");
+        }
+}
+
 // One composite plan run by eight threads at once, each with its own data and work memory,
 // gives every thread the result of a single run.
 TEST(RealPlans, ConcurrentExecution) {
@@ -335,6 +399,39 @@ TEST(SplitStages, LastBinsWithGaps) {
         ASSERT_NE(st.stage, nullptr);
         const RealData d = realData(q.lengths(), items, 17);
         EXPECT_LE(normwiseDistance(executeStage(*st.stage, q, d.spectra), d.backward), errorBound(d.total, accuracy));
+    }
+}
+
+// Slot 13's stages read no imaginary part of a real bin either, neither in the rows nor in
+// lastBins: leaves of pair-packed and half-length rows, whose every row is perturbed, and
+// composite stages with dense and with strided lastBins, perturbed at the rows of index 0 in
+// the dimensions they transform.
+TEST(SplitStages, IgnoreImaginaryPartsOfRealBins) {
+    auto factory = makeReal();
+    const struct {
+        StageRequest stage;
+        std::vector<FftDim> queried;
+    } cases[] = {
+        {{{{2, 1, 1}}, {3, 0, 0}, 0}, {{2, 0, 0}}},
+        {{{{4, 1, 1}}, {3, 0, 0}, 0}, {{4, 0, 0}}},
+        {{{{9, 1, 1}}, {3, 0, 0}, 0}, {{9, 0, 0}}},
+        {{{{100, 1, 1}}, {3, 0, 0}, 0}, {{100, 0, 0}}},
+        {{{{5, 4, 6}, {4, 1, 3}}, {3, 5 * 4, 2}, 2}, {{3, 0, 0}, {5, 0, 0}, {4, 0, 0}}},
+        {{{{70, 4, 2}, {4, 1, 1}}, {2, 70 * 4, 2 * 70}, 1}, {{70, 0, 0}, {4, 0, 0}}},
+        {{{{3, 4 * 6, 4 * 17}, {4, 6, 17}, {4, 1, 8}}, {8, 3 * 4 * 6 + 2, 2}, 2},
+         {{3, 0, 0}, {4, 0, 0}, {4, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        const StageRequest& q = c.stage;
+        int64_t rows = 1;
+        for (size_t d = 0; d + 1 < q.dims.size(); ++d) rows *= q.dims[d].n;
+        SCOPED_TRACE("stage of rank " + std::to_string(q.dims.size()) + " over n " + std::to_string(q.n()));
+        HostStage s = createStage(*factory, q, c.queried);
+        ASSERT_NE(s.stage, nullptr);
+        const std::vector<T> spectra = realData(q.lengths(), q.items(), uint32_t(q.n())).spectra;
+        const std::vector<T> perturbed =
+            withImaginaryRealBins(spectra, q.n(), rows, q.items(), q.dims.size() == 1 ? everyRow : firstRow);
+        EXPECT_TRUE(sameBits(executeStage(*s.stage, q, spectra), executeStage(*s.stage, q, perturbed)));
     }
 }
 
