@@ -228,11 +228,13 @@ TEST(MultiDimPlans, CachedTwiddlesAreReusedUnchanged) {
 }
 
 // The name of a composite is its inner sub-plan's, spliced: the batch count of the inner
-// plan (dimension 0's length) moves in front of its lengths.
+// plan (dimension 0's length) moves in front of its lengths. A count of 0 prints as 1, a
+// negative one (the real factory passes it on) as it is.
 TEST(MultiDimPlans, NameSplice) {
     EXPECT_EQ(spliceBody("InplaceCC<float32_t>(64_b8)", 1), "8x64_b1");
     EXPECT_EQ(spliceBody("InplaceCC<float32_t>(8x64_b4)", 0), "4x8x64_b1");
     EXPECT_EQ(spliceBody("OoplaceCC<float16_t>(8x16_b48)", 2), "48x8x16_b2");
+    EXPECT_EQ(spliceBody("InplaceRC<float64_t>(64_b8)", -3), "8x64_b-3");
 }
 
 // The index walk of the general composites visits the middle indices with the last one

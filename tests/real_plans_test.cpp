@@ -52,11 +52,14 @@ std::string describe(const RealRequest& q) {
            std::to_string(q.batch.outDist) + (q.outOfPlace ? " out of place" : " in place");
 }
 
+// The batch count as the plan prints it: rows store a count below 1 as 1, composites keep
+// it as given and print only 0 as 1.
 std::string expectedName(const RealRequest& q) {
     std::string body;
     for (const FftDim& d : q.dims) body += (body.empty() ? "" : "x") + std::to_string(d.n);
+    const int64_t count = q.rank() == 1 ? q.items() : q.batch.count == 0 ? 1 : q.batch.count;
     return std::string(q.outOfPlace ? "OoplaceRC" : "InplaceRC") + "<float" + std::to_string(bits) + "_t>(" + body +
-           "_b" + std::to_string(q.items()) + ")";
+           "_b" + std::to_string(count) + ")";
 }
 
 // Both directions, plain and scaled by a quarter, against the reference; the twiddles are
