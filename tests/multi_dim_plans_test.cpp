@@ -32,11 +32,6 @@ enum class Kind {
     Plan2d, PlanFlat, PlanStrided, PlanGeneral,
 };
 
-template <template <class> class In, template <class> class Out>
-const std::type_info& twin(bool outOfPlace) {
-    return outOfPlace ? typeid(Out<T>) : typeid(In<T>);
-}
-
 const std::type_info& classOf(Kind k, bool outOfPlace) {
     switch (k) {
         case Kind::Direct2d: return twin<InplaceCCDirect2d, OoplaceCCDirect2d>(outOfPlace);
@@ -55,15 +50,6 @@ const std::type_info& classOf(Kind k, bool outOfPlace) {
         case Kind::PlanGeneral: return twin<InplaceCCOuterPlanGeneral, OoplaceCCOuterPlanGeneral>(outOfPlace);
     }
     return typeid(void);
-}
-
-const std::type_info& typeOf(const HostPlan& p) {
-    if (p.outOfPlace) {
-        const OutPlan& plan = *p.out;
-        return typeid(plan);
-    }
-    const InPlan& plan = *p.in;
-    return typeid(plan);
 }
 
 struct Case {
@@ -181,7 +167,7 @@ TEST_P(MultiDimPlans, ClassNameResultsAndUntouchedMemory) {
         SCOPED_TRACE(outOfPlace ? "out of place" : "in place");
         const HostPlan p = createPlan(*factory, layout, outOfPlace);
         ASSERT_TRUE(p) << "no plan";
-        EXPECT_EQ(typeOf(p), classOf(outOfPlace ? c.outOfPlace : c.inPlace, outOfPlace)) << typeOf(p).name();
+        EXPECT_EQ(planClass(p), classOf(outOfPlace ? c.outOfPlace : c.inPlace, outOfPlace)) << planClass(p).name();
         EXPECT_EQ(p.name(), expectedName(c, outOfPlace));
         if (c.workspace >= 0) EXPECT_EQ(p.workspace(), uint64_t(c.workspace));
         for (Slot s : {Forward, Backward, ForwardScaled, BackwardScaled}) {
