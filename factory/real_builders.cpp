@@ -145,7 +145,8 @@ bool denseBins(int64_t rank, const FftDim* dims) {
 template <class T, bool Kernel, bool StridedBins>
 std::unique_ptr<SplitC2RPlan<T>> compositeStage(FftSeqFactoryRC<T>& factory, int64_t rank, const FftDim* dims,
                                                 const FftBatch* batch, int32_t* factors, TwiddleBuffer<T>& handle) {
-    auto stage = std::make_unique<SplitC2RComposite<T, Kernel, StridedBins>>(factory, rank, dims, batch, factors, handle);
+    auto stage =
+        std::make_unique<SplitC2RComposite<T, Kernel, StridedBins>>(factory, rank, dims, batch, factors, handle);
     if (!stage->complete()) return nullptr;
     return stage;
 }
