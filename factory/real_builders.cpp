@@ -140,17 +140,15 @@ bool denseBins(int64_t rank, const FftDim* dims) {
     return true;
 }
 
-template <template <class, bool> class Stage, class T>
+// A composite stage: dimension 0 by one column kernel or by column plans, lastBins dense or
+// strided.
+template <class T, bool Kernel, bool StridedBins>
 std::unique_ptr<SplitC2RPlan<T>> compositeStage(FftSeqFactoryRC<T>& factory, int64_t rank, const FftDim* dims,
-                                                const FftBatch* batch, int32_t* factors, TwiddleBuffer<T>& handle,
-                                                bool kernel, bool stridedBins) {
-    const auto make = [&](auto k) -> std::unique_ptr<SplitC2RPlan<T>> {
-        auto stage = std::make_unique<Stage<T, decltype(k)::value>>(factory, rank, dims, batch, factors, handle,
-                                                                    stridedBins);
-        if (!stage->complete()) return nullptr;
-        return stage;
-    };
-    return kernel ? make(std::true_type{}) : make(std::false_type{});
+                                                const FftBatch* batch, int32_t* factors, TwiddleBuffer<T>& handle) {
+    auto stage =
+        std::make_unique<SplitC2RComposite<T, Kernel, StridedBins>>(factory, rank, dims, batch, factors, handle);
+    if (!stage->complete()) return nullptr;
+    return stage;
 }
 
 // A leaf stage over the rows of one real dimension.
@@ -194,9 +192,10 @@ std::unique_ptr<SplitC2RPlan<T>> createSplitC2R(FftSeqFactoryRC<T>& factory, int
     if (rank == 1) return leafStage<T>(factory, dims[0], batch, factors, buffer);
     // A layout whose bins the stride test cannot show to be dense gets the strided-bins
     // class whatever the record, so that no pass addresses bins outside the described array.
-    const bool stridedBins = rank > 2 && !denseBins(rank, dims);
-    const bool kernel = factors[0] == 1 && !stridedBins;
-    return compositeStage<SplitC2RComposite, T>(factory, rank, dims, batch, factors, buffer, kernel, stridedBins);
+    if (rank > 2 && !denseBins(rank, dims))
+        return compositeStage<T, false, true>(factory, rank, dims, batch, factors, buffer);
+    if (factors[0] == 1) return compositeStage<T, true, false>(factory, rank, dims, batch, factors, buffer);
+    return compositeStage<T, false, false>(factory, rank, dims, batch, factors, buffer);
 }
 
 template void buildInplaceRC<Element>(std::unique_ptr<InplacePlan<Element>>&, FftSeqFactoryRC<Element>&,

@@ -32,11 +32,6 @@ enum class Kind {
     Plan2d, PlanFlat, PlanStrided, PlanGeneral,
 };
 
-template <template <class> class In, template <class> class Out>
-const std::type_info& twin(bool outOfPlace) {
-    return outOfPlace ? typeid(Out<T>) : typeid(In<T>);
-}
-
 const std::type_info& classOf(Kind k, bool outOfPlace) {
     switch (k) {
         case Kind::Direct2d: return twin<InplaceCCDirect2d, OoplaceCCDirect2d>(outOfPlace);
@@ -55,15 +50,6 @@ const std::type_info& classOf(Kind k, bool outOfPlace) {
         case Kind::PlanGeneral: return twin<InplaceCCOuterPlanGeneral, OoplaceCCOuterPlanGeneral>(outOfPlace);
     }
     return typeid(void);
-}
-
-const std::type_info& typeOf(const HostPlan& p) {
-    if (p.outOfPlace) {
-        const OutPlan& plan = *p.out;
-        return typeid(plan);
-    }
-    const InPlan& plan = *p.in;
-    return typeid(plan);
 }
 
 struct Case {
@@ -181,7 +167,7 @@ TEST_P(MultiDimPlans, ClassNameResultsAndUntouchedMemory) {
         SCOPED_TRACE(outOfPlace ? "out of place" : "in place");
         const HostPlan p = createPlan(*factory, layout, outOfPlace);
         ASSERT_TRUE(p) << "no plan";
-        EXPECT_EQ(typeOf(p), classOf(outOfPlace ? c.outOfPlace : c.inPlace, outOfPlace)) << typeOf(p).name();
+        EXPECT_EQ(planClass(p), classOf(outOfPlace ? c.outOfPlace : c.inPlace, outOfPlace)) << planClass(p).name();
         EXPECT_EQ(p.name(), expectedName(c, outOfPlace));
         if (c.workspace >= 0) EXPECT_EQ(p.workspace(), uint64_t(c.workspace));
         for (Slot s : {Forward, Backward, ForwardScaled, BackwardScaled}) {
@@ -228,11 +214,13 @@ TEST(MultiDimPlans, CachedTwiddlesAreReusedUnchanged) {
 }
 
 // The name of a composite is its inner sub-plan's, spliced: the batch count of the inner
-// plan (dimension 0's length) moves in front of its lengths.
+// plan (dimension 0's length) moves in front of its lengths. A count of 0 prints as 1, a
+// negative one (the real factory passes it on) as it is.
 TEST(MultiDimPlans, NameSplice) {
     EXPECT_EQ(spliceBody("InplaceCC<float32_t>(64_b8)", 1), "8x64_b1");
     EXPECT_EQ(spliceBody("InplaceCC<float32_t>(8x64_b4)", 0), "4x8x64_b1");
     EXPECT_EQ(spliceBody("OoplaceCC<float16_t>(8x16_b48)", 2), "48x8x16_b2");
+    EXPECT_EQ(spliceBody("InplaceRC<float64_t>(64_b8)", -3), "8x64_b-3");
 }
 
 // The index walk of the general composites visits the middle indices with the last one

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -161,37 +162,82 @@ TEST(PlanCreation, SlotOrderAsTheHostCallsIt) {
     }
 }
 
-// One plan serves several threads at once, each with its own data.
+// Threads that create plans of one shape through the twiddle cache at the same moment, each
+// on a fresh buffer of its own as a host allocates it after its query, all compute with
+// complete tables: one of them writes the tables while the cache's lock keeps the others
+// waiting, and they receive that buffer. Meanwhile one plan made before serves every thread
+// at once, each with its own data and work memory. Shapes with twiddle tables of every
+// kind: row twiddles of a split length, radix-16 stages, Bluestein's chirps (whose plan
+// runs its sub-plan while it is built), column twiddles of a composite, real twiddles.
 TEST(PlanCreation, ConcurrentCreatesAndExecutes) {
-    auto factory = makeComplex();
-    const int64_t n = 64;
-    const FftDim dim{n, 0, 0};
-    const FftBatch batch{4, 0, 0};
-    FactorList list;
-    TwiddleBuffer<T> none;
-    factory->queryOoplace(1, &dim, useTwiddleCache, list, none);
-    auto shared = factory->createOoplace(1, &dim, &batch, useTwiddleCache, list.data(), none);
-    ASSERT_NE(shared, nullptr);
-    const auto x = randomValues(size_t(8 * n), 77);
-    std::vector<T> want(x.size());
-    shared->executeForward(x.data(), want.data(), nullptr);
+    struct Shape {
+        bool real;
+        std::vector<FftDim> dims;
+        int64_t count;
+    };
+    const Shape shapes[] = {
+        {false, shape({1000}), 2},
+        {false, shape({8192}), 1},
+        {false, shape({4099}), 1},
+        {false, shape({70, 64}), 1},
+        {true, shape({64, 1000}), 1},
+    };
+    for (const Shape& s : shapes) {
+        std::string lengths;
+        for (const FftDim& d : s.dims) lengths += (lengths.empty() ? "" : "x") + std::to_string(d.n);
+        SCOPED_TRACE((s.real ? "r" : "c") + lengths);
+        withFactory(s.real, [&](auto& factory) {
+            const uint64_t rank = s.dims.size();
+            const FftBatch batch{s.count, 0, 0};
+            int64_t points = s.count;
+            for (const FftDim& d : s.dims) points *= d.n;
+            // Room for complex points, or for real rows and their half spectra (two values
+            // more a row).
+            const auto x = randomValues(size_t(2 * points), 77);
+            const size_t outSize = size_t(2 * points + 2 * points / s.dims.back().n);
 
-    constexpr int threads = 4;
-    std::vector<std::vector<T>> results(threads, std::vector<T>(x.size()));
-    std::vector<std::string> names(threads);
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t) {
-        pool.emplace_back([&, t] {
-            TwiddleBuffer<T> handle = freshTwiddles(8);
-            auto own = factory->createOoplace(1, &dim, &batch, useTwiddleCache, list.data(), handle);
-            names[t] = own ? own->name() : "";
-            for (int rep = 0; rep < 20; ++rep) shared->executeForward(x.data(), results[t].data(), nullptr);
+            // As a host does: the query (through the cache when asked), the queried storage
+            // with the unwritten marker unless the cache answered, the create.
+            const auto create = [&](int flags) {
+                FactorList list;
+                TwiddleBuffer<T> handle;
+                const int64_t size = factory.queryOoplace(rank, s.dims.data(), flags, list, handle);
+                if (size > 0) handle = freshTwiddles(size_t(size));
+                return factory.createOoplace(rank, s.dims.data(), &batch, flags, list.data(), handle);
+            };
+            const auto forward = [&](const auto& plan, std::vector<T>& y) {
+                std::vector<T> work(size_t(plan->workspaceSize()) + 1);
+                y.assign(outSize, T(0));
+                plan->executeForward(x.data(), y.data(), work.data());
+            };
+            const auto shared = create(0);
+            ASSERT_NE(shared, nullptr);
+            std::vector<T> want;
+            forward(shared, want);
+
+            constexpr int threads = 8;
+            std::vector<std::vector<T>> own(threads), concurrent(threads);
+            std::vector<std::string> names(threads);
+            std::atomic<int> waiting{threads};
+            std::vector<std::thread> pool;
+            for (int t = 0; t < threads; ++t) {
+                pool.emplace_back([&, t] {
+                    waiting.fetch_sub(1);
+                    while (waiting.load() > 0) std::this_thread::yield();
+                    const auto plan = create(useTwiddleCache);
+                    if (!plan) return;
+                    names[size_t(t)] = plan->name();
+                    forward(plan, own[size_t(t)]);
+                    for (int rep = 0; rep < 4; ++rep) forward(shared, concurrent[size_t(t)]);
+                });
+            }
+            for (auto& th : pool) th.join();
+            for (int t = 0; t < threads; ++t) {
+                EXPECT_EQ(names[size_t(t)], shared->name()) << "thread " << t;
+                EXPECT_EQ(own[size_t(t)], want) << "plan of thread " << t;
+                EXPECT_EQ(concurrent[size_t(t)], want) << "shared plan in thread " << t;
+            }
         });
-    }
-    for (auto& th : pool) th.join();
-    for (int t = 0; t < threads; ++t) {
-        EXPECT_EQ(results[t], want) << "thread " << t;
-        EXPECT_EQ(names[t], shared->name());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "tests/reference.h"
@@ -148,6 +149,24 @@ inline HostPlan createPlan(ComplexFactory& factory, const Layout& layout, bool o
     else
         p.in = factory.createInplace(rank, dims.data(), &batch, flags, p.list.data(), p.twiddles.handle);
     return p;
+}
+
+// The class of a placement among an in-place class and its out-of-place twin, to compare
+// with the class of a plan that a builder chose.
+template <template <class> class In, template <class> class Out>
+const std::type_info& twin(bool outOfPlace) {
+    return outOfPlace ? typeid(Out<T>) : typeid(In<T>);
+}
+
+// The dynamic class of a host's plan (a HostPlan or a RealHostPlan).
+template <class HostPlanType>
+const std::type_info& planClass(const HostPlanType& p) {
+    if (p.out) {
+        const OutPlan& plan = *p.out;
+        return typeid(plan);
+    }
+    const InPlan& plan = *p.in;
+    return typeid(plan);
 }
 
 // The points of every item of a batch, interleaved, in row-major order of their indices.

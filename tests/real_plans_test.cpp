@@ -6,13 +6,43 @@
 
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "factory/builders.h"
+#include "plans/real/composites.h"
+#include "plans/real/rows.h"
+#include "plans/real/split_c2r.h"
 #include "tests/plan_harness.h"
 
 namespace zelk::fft::testing {
 namespace {
+
+using namespace sve256;
+
+// The real plan classes; None: the placement is not run.
+enum class Kind {
+    None, PairPacked, HalfLength,
+    Kernel2d, Plan2d, KernelFlat, PlanFlat, KernelStrided, PlanStrided, KernelGeneral, PlanGeneral,
+};
+
+// The flat classes have no out-of-place twin.
+const std::type_info& classOf(Kind k, bool outOfPlace) {
+    switch (k) {
+        case Kind::PairPacked: return twin<InplaceRCPairPacked, OoplaceRCPairPacked>(outOfPlace);
+        case Kind::HalfLength: return twin<InplaceRCHalfLength, OoplaceRCHalfLength>(outOfPlace);
+        case Kind::Kernel2d: return twin<InplaceRCOuterKernel2d, OoplaceRCOuterKernel2d>(outOfPlace);
+        case Kind::Plan2d: return twin<InplaceRCOuterPlan2d, OoplaceRCOuterPlan2d>(outOfPlace);
+        case Kind::KernelFlat: return twin<InplaceRCOuterKernelFlat, InplaceRCOuterKernelFlat>(outOfPlace);
+        case Kind::PlanFlat: return twin<InplaceRCOuterPlanFlat, InplaceRCOuterPlanFlat>(outOfPlace);
+        case Kind::KernelStrided: return twin<InplaceRCOuterKernelStrided, OoplaceRCOuterKernelStrided>(outOfPlace);
+        case Kind::PlanStrided: return twin<InplaceRCOuterPlanStrided, OoplaceRCOuterPlanStrided>(outOfPlace);
+        case Kind::KernelGeneral: return twin<InplaceRCOuterKernelGeneral, OoplaceRCOuterKernelGeneral>(outOfPlace);
+        case Kind::PlanGeneral: return twin<InplaceRCOuterPlanGeneral, OoplaceRCOuterPlanGeneral>(outOfPlace);
+        case Kind::None: break;
+    }
+    return typeid(void);
+}
 
 // The C of the error bound C eps log2(2N) of the real plans.
 constexpr double accuracy = 6.0;
@@ -52,11 +82,14 @@ std::string describe(const RealRequest& q) {
            std::to_string(q.batch.outDist) + (q.outOfPlace ? " out of place" : " in place");
 }
 
+// The batch count as the plan prints it: rows store a count below 1 as 1, composites keep
+// it as given and print only 0 as 1.
 std::string expectedName(const RealRequest& q) {
     std::string body;
     for (const FftDim& d : q.dims) body += (body.empty() ? "" : "x") + std::to_string(d.n);
+    const int64_t count = q.rank() == 1 ? q.items() : q.batch.count == 0 ? 1 : q.batch.count;
     return std::string(q.outOfPlace ? "OoplaceRC" : "InplaceRC") + "<float" + std::to_string(bits) + "_t>(" + body +
-           "_b" + std::to_string(q.items()) + ")";
+           "_b" + std::to_string(count) + ")";
 }
 
 // Both directions, plain and scaled by a quarter, against the reference; the twiddles are
@@ -92,11 +125,15 @@ void checkTransforms(const RealHostPlan& p, const RealData& d) {
     EXPECT_TRUE(sameBits(*p.twiddles.storage, tables)) << "twiddles written during execution";
 }
 
-// A plan of the request with a fresh twiddle buffer, checked against the reference data.
-void checkRequest(RealFactory& factory, const RealRequest& q, const RealData& d) {
+// A plan of the request with a fresh twiddle buffer: its class, its workspace size (-1: not
+// checked), and its results against the reference data.
+void checkRequest(RealFactory& factory, const RealRequest& q, const RealData& d, Kind kind,
+                  int64_t workspace = -1) {
     SCOPED_TRACE(describe(q));
     const RealHostPlan p = createRealPlan(factory, q);
     ASSERT_TRUE(p);
+    EXPECT_EQ(planClass(p), classOf(kind, q.outOfPlace)) << planClass(p).name();
+    if (workspace >= 0) EXPECT_EQ(p.workspace(), uint64_t(workspace));
     EXPECT_EQ(p.name(), expectedName(q));
     p.twiddles.expectWrittenExactly();
     checkTransforms(p, d);
@@ -113,43 +150,141 @@ TEST(RealPlans, OneDimensional) {
             const FftBatch batches[] = {{0, 0, 0}, {3, outOfPlace ? n + 5 : rowLen + 3, rowLen + 3}, {-2, 0, 0}};
             for (const FftBatch& batch : batches) {
                 const RealRequest q{{{n, 0, 0}}, batch, outOfPlace};
-                checkRequest(*factory, q, realData(q.lengths(), q.items(), uint32_t(n)));
+                const Kind kind = n % 2 == 1 || n <= E ? Kind::PairPacked : Kind::HalfLength;
+                checkRequest(*factory, q, realData(q.lengths(), q.items(), uint32_t(n)), kind);
             }
         }
 }
 
+// Elements of T rounded up to whole vectors: the work of pair-packed rows of n points
+// over a block kernel is up(2n), and lastBins of P rows take up(2P) in front of the work
+// memory of an out-of-place composite.
+constexpr int64_t up(int64_t x) {
+    return (x + E - 1) & -int64_t(E);
+}
+
+// Columns of 70 points under a level-1 cache of 1 KiB and a level-2 cache of 128 KiB are
+// taken in chunks of E times max(v / 4E, 1) columns (v the columns of the pass), so the
+// forward pass over the h + 1 columns of rows of wideColumns values needs more work memory
+// than the backward passes over h columns and over one: in place its need is the plan's, out
+// of place it comes behind lastBins.
+const int64_t wideColumns = PerBuild<int64_t>{255, 255, 63}.get();
+const int64_t wideWork = 2 * 70 * E * PerBuild<int64_t>{2, 4, 2}.get();
+
 // Composites of rank 2 to 4: one-factor and split outer lengths (70, whose out-of-place
 // column plans each need the tables), equal outer lengths sharing their tables (70x70),
-// packed and padded middle strides, batches with gaps, a negative count.
+// packed and padded middle strides, batches with gaps, a negative count; the class of each
+// placement and, on the rows where it follows from the rows' and columns' own needs, the
+// workspace size.
 TEST(RealPlans, Composites) {
-    auto factory = makeReal();
     const struct {
         std::vector<FftDim> dims;
         FftBatch batch;
-        bool inPlace, outOfPlace;
+        Kind inPlace, outOfPlace;
+        int64_t inWork = -1, outWork = -1;
+        int32_t l1 = 0, l2 = 0;  // factory cache sizes in KiB, 0: not set
     } cases[] = {
-        {{{8, 0, 0}, {64, 0, 0}}, {3, 0, 0}, true, true},
-        {{{6, 0, 0}, {9, 0, 0}}, {0, 0, 0}, true, true},
-        {{{5, 0, 0}, {2, 0, 0}}, {2, 23, 0}, true, false},
-        {{{5, 0, 0}, {2, 0, 0}}, {2, 13, 25}, false, true},
-        {{{1, 0, 0}, {64, 0, 0}}, {-2, 0, 0}, true, true},
-        {{{70, 0, 0}, {64, 0, 0}}, {1, 0, 0}, true, true},
-        {{{4, 0, 0}, {8, 0, 0}, {64, 0, 0}}, {1, 0, 0}, true, true},
-        {{{4, 0, 0}, {8, 70, 0}, {64, 0, 0}}, {2, 0, 0}, true, false},
-        {{{4, 0, 0}, {8, 70, 72}, {64, 1, 0}}, {2, 0, 0}, false, true},
-        {{{70, 0, 0}, {70, 0, 0}, {10, 0, 0}}, {1, 0, 0}, true, true},
-        {{{4, 0, 0}, {8, 0, 0}, {10, 0, 0}}, {1, 0, 0}, false, true},
-        {{{3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {64, 0, 0}}, {1, 0, 0}, true, true},
-        {{{3, 0, 0}, {4, 0, 0}, {5, 70, 0}, {64, 0, 0}}, {1, 0, 0}, true, false},
-        {{{3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {9, 0, 0}}, {2, 0, 0}, false, true},
+        {{{8, 0, 0}, {64, 0, 0}}, {3, 0, 0}, Kind::Kernel2d, Kind::Kernel2d, 0, up(2 * 8)},
+        {{{6, 0, 0}, {9, 0, 0}}, {0, 0, 0}, Kind::Kernel2d, Kind::Kernel2d, up(2 * 9), up(2 * 6) + up(2 * 9)},
+        {{{5, 0, 0}, {2, 0, 0}}, {2, 23, 0}, Kind::Kernel2d, Kind::None, up(2 * 2)},
+        {{{5, 0, 0}, {2, 0, 0}}, {2, 13, 25}, Kind::None, Kind::Kernel2d, -1, up(2 * 5) + up(2 * 2)},
+        {{{1, 0, 0}, {64, 0, 0}}, {-2, 0, 0}, Kind::Kernel2d, Kind::Kernel2d, 0, up(2 * 1)},
+        {{{70, 0, 0}, {64, 0, 0}}, {1, 0, 0}, Kind::Plan2d, Kind::Plan2d},
+        {{{70, 0, 0}, {wideColumns, 0, 0}}, {1, 0, 0}, Kind::Plan2d, Kind::Plan2d, wideWork, up(2 * 70) + wideWork,
+         1, 128},
+        {{{4, 0, 0}, {8, 0, 0}, {64, 0, 0}}, {1, 0, 0}, Kind::KernelFlat, Kind::KernelStrided, 0, up(2 * 4 * 8)},
+        {{{4, 0, 0}, {8, 70, 0}, {64, 0, 0}}, {2, 0, 0}, Kind::KernelStrided, Kind::None},
+        {{{4, 0, 0}, {8, 70, 72}, {64, 1, 0}}, {2, 0, 0}, Kind::None, Kind::KernelStrided},
+        {{{70, 0, 0}, {70, 0, 0}, {10, 0, 0}}, {1, 0, 0}, Kind::PlanFlat, Kind::PlanStrided},
+        {{{70, 0, 0}, {8, 70, 0}, {64, 0, 0}}, {1, 0, 0}, Kind::PlanStrided, Kind::PlanStrided},
+        {{{4, 0, 0}, {8, 0, 0}, {10, 0, 0}}, {1, 0, 0}, Kind::None, Kind::KernelStrided},
+        {{{3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {64, 0, 0}}, {1, 0, 0}, Kind::KernelFlat, Kind::KernelGeneral, 0,
+         up(2 * 3 * 4 * 5)},
+        {{{3, 0, 0}, {4, 0, 0}, {5, 70, 0}, {64, 0, 0}}, {1, 0, 0}, Kind::KernelGeneral, Kind::None},
+        {{{3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {9, 0, 0}}, {2, 0, 0}, Kind::None, Kind::KernelGeneral},
+        {{{70, 0, 0}, {3, 0, 0}, {4, 70, 0}, {10, 0, 0}}, {1, 0, 0}, Kind::PlanGeneral, Kind::PlanGeneral},
+        // Its split stage transforms the 70 points of dimension 1 by column plans over dense
+        // lastBins.
+        {{{3, 0, 0}, {70, 0, 0}, {4, 0, 0}, {10, 0, 0}}, {1, 0, 0}, Kind::None, Kind::KernelGeneral},
     };
     uint32_t seed = 1;
     for (const auto& c : cases) {
+        Configuration config;
+        if (c.l1) config.set(Parameter::L1DataCacheKiB, c.l1);
+        if (c.l2) config.set(Parameter::L2DataCacheKiB, c.l2);
+        auto factory = makeReal(config);
         const RealRequest q{c.dims, c.batch, false};
         const RealData d = realData(q.lengths(), q.items(), ++seed);
-        for (bool outOfPlace : {false, true})
-            if (outOfPlace ? c.outOfPlace : c.inPlace) checkRequest(*factory, {c.dims, c.batch, outOfPlace}, d);
+        for (bool outOfPlace : {false, true}) {
+            const Kind kind = outOfPlace ? c.outOfPlace : c.inPlace;
+            if (kind != Kind::None)
+                checkRequest(*factory, {c.dims, c.batch, outOfPlace}, d, kind, outOfPlace ? c.outWork : c.inWork);
+        }
     }
+}
+
+// The imaginary parts of bin 0, and of bin n/2 of an even n, in the half spectra of the
+// rows of every item (row-major, h + 1 bins a row) that touched(row) selects, set to values
+// that no spectrum of real rows has there.
+std::vector<T> withImaginaryRealBins(std::vector<T> spectra, int64_t n, int64_t rows, int64_t items,
+                                     bool (*touched)(int64_t row)) {
+    const int64_t bins = n / 2 + 1;
+    for (int64_t b = 0; b < items; ++b)
+        for (int64_t row = 0; row < rows; ++row) {
+            if (!touched(row)) continue;
+            const size_t at = size_t(2 * bins * (b * rows + row));
+            spectra[at + 1] = T(0.25 + 0.125 * double(row % 4));
+            if (n % 2 == 0) spectra[at + size_t(2 * bins - 1)] = T(-0.375 - 0.125 * double(b % 3));
+        }
+    return spectra;
+}
+
+bool everyRow(int64_t) { return true; }
+// In a composite the outer passes carry every row's bins into every other row before the rows
+// are made real. Row 0's bins reach the others unchanged, so imaginary parts given there stay
+// imaginary parts of real bins; any other row's carry information of the transform.
+bool firstRow(int64_t row) { return row == 0; }
+
+// A backward transform reads no imaginary part of a real bin (bin 0, and bin n/2 of an even
+// n): whatever a host leaves there changes no bit of any row, not of the row itself nor of
+// the other row of a pair, in every real class, in place and out of place, plain and scaled.
+TEST(RealPlans, BackwardIgnoresImaginaryPartsOfRealBins) {
+    auto factory = makeReal();
+    const struct {
+        std::vector<FftDim> dims;
+        int64_t count;
+    } cases[] = {
+        // Pair-packed rows (odd, even up to E, the Bluestein 127; pairs and an odd last row)
+        // and half-length rows (a block-kernel, a two-factor and a Bluestein half length).
+        {{{1, 0, 0}}, 3}, {{{2, 0, 0}}, 3}, {{{4, 0, 0}}, 4}, {{{6, 0, 0}}, 3}, {{{8, 0, 0}}, 2},
+        {{{9, 0, 0}}, 3}, {{{E + 2, 0, 0}}, 2}, {{{100, 0, 0}}, 3}, {{{127, 0, 0}}, 2}, {{{254, 0, 0}}, 2},
+        // Composites of pair-packed rows of 4 (their out-of-place backward direction ends in a
+        // split stage) and of half-length rows of 64: outer kernels and outer plans of rank 2,
+        // flat and strided outer passes of rank 3, general ones of rank 4.
+        {{{6, 0, 0}, {4, 0, 0}}, 2},
+        {{{70, 0, 0}, {4, 0, 0}}, 1},
+        {{{8, 0, 0}, {64, 0, 0}}, 2},
+        {{{3, 0, 0}, {5, 0, 0}, {4, 0, 0}}, 2},
+        {{{3, 0, 0}, {5, 8, 0}, {4, 0, 0}}, 1},
+        {{{70, 0, 0}, {5, 0, 0}, {4, 0, 0}}, 1},
+        {{{70, 0, 0}, {5, 8, 0}, {4, 0, 0}}, 1},
+        {{{2, 0, 0}, {3, 0, 0}, {5, 8, 0}, {4, 0, 0}}, 1},
+        {{{2, 0, 0}, {3, 0, 0}, {5, 0, 0}, {4, 0, 0}}, 1},
+    };
+    const T quarter = T(0.25);
+    for (const auto& c : cases)
+        for (bool outOfPlace : {false, true}) {
+            const RealRequest q{c.dims, {c.count, 0, 0}, outOfPlace};
+            SCOPED_TRACE(describe(q));
+            const RealHostPlan p = createRealPlan(*factory, q);
+            ASSERT_TRUE(p);
+            const std::vector<T> spectra = realData(q.lengths(), q.items(), uint32_t(q.n() + 3)).spectra;
+            const std::vector<T> perturbed =
+                withImaginaryRealBins(spectra, q.n(), q.rows(), q.items(), q.rank() == 1 ? everyRow : firstRow);
+            for (const T* scale : {static_cast<const T*>(nullptr), &quarter})
+                EXPECT_TRUE(sameBits(executeReal(p, false, scale, spectra), executeReal(p, false, scale, perturbed)))
+                    << (scale ? "scaled" : "plain");
+        }
 }
 
 // One composite plan run by eight threads at once, each with its own data and work memory,
@@ -239,6 +374,14 @@ TEST(RealBuilders, RankZeroAndInvalidRecordsGiveNothing) {
     EXPECT_EQ(factory->createSplitC2R(1, &dim, &batch, invalid, none), nullptr);
 }
 
+// The leaves of slot 13.
+using PairLeaf = SplitC2RPairPacked<T>;
+using HalfLeaf = SplitC2RHalfLength<T>;
+
+const std::type_info& typeOf(const SplitC2RPlan<T>& stage) {
+    return typeid(stage);
+}
+
 // The split stage of a request, made through slot 13 on the list and buffer of its query.
 struct HostStage {
     FactorList list;
@@ -265,6 +408,7 @@ TEST(SplitStages, LeavesOnAFreshBuffer) {
             SCOPED_TRACE("n " + std::to_string(n) + " rows distance " + std::to_string(batch.inDist));
             HostStage s = createStage(*factory, q, {{n, 0, 0}});
             ASSERT_NE(s.stage, nullptr);
+            EXPECT_EQ(typeOf(*s.stage), n % 2 == 1 || n <= E ? typeid(PairLeaf) : typeid(HalfLeaf));
             s.twiddles.expectWrittenExactly();
             const RealData d = realData({n}, q.items(), uint32_t(7 * n));
             EXPECT_LE(normwiseDistance(executeStage(*s.stage, q, d.spectra), d.backward),
@@ -276,11 +420,25 @@ TEST(SplitStages, LeavesOnAFreshBuffer) {
 // The stage of an out-of-place composite, made through slot 13 with the layout the composite
 // gives it (lastBins dense, dimension 0 of the composite fastest, mode 2 above rank 2), on
 // the buffer the composite wrote and on a fresh one, which the stage writes itself: both
-// compute the backward transform of the composite's inner dimensions, item by item.
+// compute the backward transform of the composite's inner dimensions, item by item. The
+// stage's class follows its rank and its dimension 0 (the composite's dimension 1): leaves,
+// then one column kernel or column plans over dense lastBins.
 TEST(SplitStages, CompositeLayoutsFromSlot13) {
     auto factory = makeReal();
-    const std::vector<std::vector<int64_t>> shapes = {{70, 64}, {6, 9}, {4, 8, 10}, {70, 70, 10}, {3, 4, 5, 9}, {3, 4, 5, 64}};
-    for (const std::vector<int64_t>& lengths : shapes) {
+    const struct {
+        std::vector<int64_t> lengths;
+        const std::type_info& stage;
+    } shapes[] = {
+        {{70, 64}, typeid(HalfLeaf)},
+        {{6, 9}, typeid(PairLeaf)},
+        {{4, 8, 10}, typeid(SplitC2RComposite<T, true, false>)},
+        {{70, 70, 10}, typeid(SplitC2RComposite<T, false, false>)},
+        {{3, 4, 5, 9}, typeid(SplitC2RComposite<T, true, false>)},
+        {{3, 4, 5, 64}, typeid(SplitC2RComposite<T, true, false>)},
+        {{3, 70, 4, 10}, typeid(SplitC2RComposite<T, false, false>)},
+    };
+    for (const auto& shape : shapes) {
+        const std::vector<int64_t>& lengths = shape.lengths;
         const int64_t r = int64_t(lengths.size()), n0 = lengths[0], n = lengths.back();
         std::vector<FftDim> dims;
         for (int64_t len : lengths) dims.push_back({len, 0, 0});
@@ -306,6 +464,7 @@ TEST(SplitStages, CompositeLayoutsFromSlot13) {
         int32_t* const inner = sve256::nextRecord(list.data());
         auto onWritten = factory->createSplitC2R(uint64_t(r - 1), stageDims.data(), &q.batch, inner, written);
         ASSERT_NE(onWritten, nullptr);
+        EXPECT_EQ(typeOf(*onWritten), shape.stage) << typeOf(*onWritten).name();
         EXPECT_LE(normwiseDistance(executeStage(*onWritten, q, d.spectra), d.backward), bound) << "written buffer";
 
         HostTwiddles fresh(plan.twiddles.size);
@@ -319,22 +478,59 @@ TEST(SplitStages, CompositeLayoutsFromSlot13) {
 
 // A layout given to slot 13 whose lastBins groups are not dense (an odd stride of 17 between
 // the groups of 8 bins of the last middle dimension, halved by a shift to 8) is transformed
-// where its bins are, and nothing between them is written; so are layouts with a gap at the
-// last middle dimension and at dimension 0.
+// where its bins are, by the strided-bins class whatever the record, and nothing between
+// them is written; so are layouts with a gap at the last middle dimension and at dimension
+// 0. The dense layout gets the column kernel of dimension 0.
 TEST(SplitStages, LastBinsWithGaps) {
     auto factory = makeReal();
     const int64_t n = 10, items = 8;
     const struct {
         int64_t outer, middle;
-    } strides[] = {{4 * 17, 17}, {4 * 18, 18}, {4 * 16 + 6, 16}, {4 * 16, 16}};
+        bool dense;
+    } strides[] = {{4 * 17, 17, false}, {4 * 18, 18, false}, {4 * 16 + 6, 16, false}, {4 * 16, 16, true}};
     for (const auto& s : strides) {
         SCOPED_TRACE("lastBins strides " + std::to_string(s.outer) + ", " + std::to_string(s.middle));
         const std::vector<FftDim> stageDims = {{3, 4 * 12, s.outer}, {4, 12, s.middle}, {n, 1, items}};
         const StageRequest q{stageDims, {items, 3 * 4 * 12 + 2, 2}, 2};
         HostStage st = createStage(*factory, q, {{3, 0, 0}, {4, 0, 0}, {n, 0, 0}});
         ASSERT_NE(st.stage, nullptr);
+        EXPECT_EQ(typeOf(*st.stage), s.dense ? typeid(SplitC2RComposite<T, true, false>)
+                                             : typeid(SplitC2RComposite<T, false, true>));
         const RealData d = realData(q.lengths(), items, 17);
         EXPECT_LE(normwiseDistance(executeStage(*st.stage, q, d.spectra), d.backward), errorBound(d.total, accuracy));
+    }
+}
+
+// Slot 13's stages read no imaginary part of a real bin either, neither in the rows nor in
+// lastBins: leaves of pair-packed and half-length rows, whose every row is perturbed, and
+// composite stages with dense and with strided lastBins, perturbed at the rows of index 0 in
+// the dimensions they transform.
+TEST(SplitStages, IgnoreImaginaryPartsOfRealBins) {
+    auto factory = makeReal();
+    const struct {
+        StageRequest stage;
+        std::vector<FftDim> queried;
+    } cases[] = {
+        {{{{2, 1, 1}}, {3, 0, 0}, 0}, {{2, 0, 0}}},
+        {{{{4, 1, 1}}, {3, 0, 0}, 0}, {{4, 0, 0}}},
+        {{{{9, 1, 1}}, {3, 0, 0}, 0}, {{9, 0, 0}}},
+        {{{{100, 1, 1}}, {3, 0, 0}, 0}, {{100, 0, 0}}},
+        {{{{5, 4, 6}, {4, 1, 3}}, {3, 5 * 4, 2}, 2}, {{3, 0, 0}, {5, 0, 0}, {4, 0, 0}}},
+        {{{{70, 4, 2}, {4, 1, 1}}, {2, 70 * 4, 2 * 70}, 1}, {{70, 0, 0}, {4, 0, 0}}},
+        {{{{3, 4 * 6, 4 * 17}, {4, 6, 17}, {4, 1, 8}}, {8, 3 * 4 * 6 + 2, 2}, 2},
+         {{3, 0, 0}, {4, 0, 0}, {4, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        const StageRequest& q = c.stage;
+        int64_t rows = 1;
+        for (size_t d = 0; d + 1 < q.dims.size(); ++d) rows *= q.dims[d].n;
+        SCOPED_TRACE("stage of rank " + std::to_string(q.dims.size()) + " over n " + std::to_string(q.n()));
+        HostStage s = createStage(*factory, q, c.queried);
+        ASSERT_NE(s.stage, nullptr);
+        const std::vector<T> spectra = realData(q.lengths(), q.items(), uint32_t(q.n())).spectra;
+        const std::vector<T> perturbed =
+            withImaginaryRealBins(spectra, q.n(), rows, q.items(), q.dims.size() == 1 ? everyRow : firstRow);
+        EXPECT_TRUE(sameBits(executeStage(*s.stage, q, spectra), executeStage(*s.stage, q, perturbed)));
     }
 }
 

@@ -358,6 +358,17 @@ std::vector<Case> cases() {
         // Two factors: several chunks of E columns and a narrow last one; a distance that
         // makes each chunk one transform; fewer transforms than one chunk.
         {"Split2ChunksOfE", Kind::Split2, 1, false, 72, 2 * (2 * E + 3) + 2, 0, 2 * E + 3, 0, 0, E, 1, 1},
+        // Chunks sized by the caches (64 n bytes a group of E columns): half of a level-1 cache
+        // of 32 KiB holds 3 groups of 72 points; with a level-1 cache of 1 KiB a quarter of a
+        // level-2 cache of 64 KiB holds 3, a quarter of the 8E + 3 columns 2, and the last
+        // chunk is 3 columns wide; a quarter of 32 KiB holds 1. A group of 48 points fills a
+        // level-1 cache of 3 KiB exactly, which still counts as fitting (one group); one of 49
+        // points does not (two groups).
+        {"Split2ChunksByLevel1", Kind::Split2, 1, false, 72, 2 * (3 * E + 5) + 2, 0, 3 * E + 5, 0, 0, 3 * E, 32},
+        {"Split2ChunksByLevel2", Kind::Split2, 1, false, 72, 2 * (8 * E + 3) + 2, 0, 8 * E + 3, 0, 0, 2 * E, 1, 64},
+        {"Split2ChunksBySmallLevel2", Kind::Split2, 1, false, 72, 2 * (8 * E + 3) + 2, 0, 8 * E + 3, 0, 0, E, 1, 32},
+        {"Split2AtLevel1Bound", Kind::Split2, 1, false, 48, 2 * (8 * E + 3) + 2, 0, 8 * E + 3, 0, 0, E, 3, 64},
+        {"Split2AboveLevel1Bound", Kind::Split2, 1, false, 49, 2 * (8 * E + 3) + 2, 0, 8 * E + 3, 0, 0, 2 * E, 3, 64},
         {"Split2DistanceOneColumn", Kind::Split2, 1, false, 72, 8, 0, 3, 72 * 8 + 10, 0, 1},
         {"Split2FewerThanChunk", Kind::Split2, 1, false, 44, 7, 0, 3, 2, 0},
         {"OoplaceSplit2InDist0OutDist", Kind::Split2, 1, true, 72, 6, 0, 3, 0, 2 * 72 + 8, 1},

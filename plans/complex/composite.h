@@ -161,7 +161,7 @@ inline std::string spliceBody(const std::string& inner, int64_t count) {
     body += 'x';
     body.append(inner, open + 1, b - 1 - (open + 1));
     body += "_b";
-    body += std::to_string(count < 1 ? 1 : count);
+    body += batchCount(count);
     return body;
 }
 

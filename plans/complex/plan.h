@@ -99,9 +99,12 @@ std::string planName(std::string_view prefix, const std::string& body) {
     return s;
 }
 
-// Batch counts below 1 compute one transform and print as 1.
+// A batch count of 0 computes one transform and prints as 1; any other prints as it is.
+inline std::string batchCount(int64_t count) {
+    return std::to_string(count == 0 ? 1 : count);
+}
 inline std::string batchBody(int64_t n, int64_t count) {
-    return std::to_string(n) + "_b" + std::to_string(count < 1 ? 1 : count);
+    return std::to_string(n) + "_b" + batchCount(count);
 }
 
 // A negative first element marks a twiddle range whose tables are not written yet; half

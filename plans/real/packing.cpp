@@ -79,29 +79,41 @@ ZK_INLINE void evenOdd(V u, V v, V half, V halfConj, V zero, V& a, V& b) {
     b = O::template cadd<270>(zero, O::fms(s, v, halfConj));
 }
 
+// Lane c - 1 alone.
+ZK_INLINE svbool_t lastOfLanes(int64_t c) { return svbic_z(O::all(), firstLanes(c), firstLanes(c - 1)); }
+
 // The lanes that hold the low bins of a final Bins step from the spectrum, and the value of
 // its last lane (bin floor(n/2)) from bin.
 ZK_INLINE V lowWithBin(int64_t c, const Element* X, const Element* bin) {
-    const svbool_t fromRow = firstLanes(c - 1);
-    return svsel(svbic_z(O::all(), firstLanes(c), fromRow), O::dupComplex(bin), load(fromRow, X));
+    return svsel(lastOfLanes(c), O::dupComplex(bin), load(firstLanes(c - 1), X));
 }
 
+// v with the imaginary part of lane c - 1 set to 0.
+ZK_INLINE V realLastLane(svbool_t imag, int64_t c, V v) {
+    return svsel(svand_z(O::all(), lastOfLanes(c), imag), O::zero(), v);
+}
+
+// The spectra of real rows have real bins 0 and n/2 (even n): the imaginary parts given
+// there are not read, so that neither row of a pair receives the other's. Bin n/2 is the
+// last low bin of the final step.
 template <bool Pair, bool Bins>
 void merge(int64_t n, const Element* X, const Element* binX, const Element* Y, const Element* binY,
            Element* z) {
     const svbool_t imag = imagParts();
-    const int64_t h = n / 2;
+    const int64_t h = n / 2, middle = n % 2 == 0 ? h : -1;
     // Bin 0 is itself the bin from lastBins when n is 1.
     const Element* x0 = Bins && h == 0 ? binX : X;
     const Element* y0 = Bins && h == 0 ? binY : Y;
     z[0] = x0[0];
     z[1] = Pair ? y0[0] : Element(0);
     mirroredSteps<Bins>(n, [&](int64_t k, int64_t c, int64_t cHigh) ZK_LAMBDA_INLINE {
-        const bool withBin = Bins && k + c - 1 == h;
-        const V x = withBin ? lowWithBin(c, X + 2 * k, binX) : load(firstLanes(c), X + 2 * k);
+        const bool withBin = Bins && k + c - 1 == h, withMiddle = k + c - 1 == middle;
+        V x = withBin ? lowWithBin(c, X + 2 * k, binX) : load(firstLanes(c), X + 2 * k);
+        if (withMiddle) x = realLastLane(imag, c, x);
         V low = x, high = conj(imag, x);
         if constexpr (Pair) {
-            const V y = withBin ? lowWithBin(c, Y + 2 * k, binY) : load(firstLanes(c), Y + 2 * k);
+            V y = withBin ? lowWithBin(c, Y + 2 * k, binY) : load(firstLanes(c), Y + 2 * k);
+            if (withMiddle) y = realLastLane(imag, c, y);
             low = O::template cadd<90>(x, y);
             high = conj(imag, O::template cadd<270>(x, y));
         }

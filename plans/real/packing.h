@@ -35,9 +35,10 @@ void splitSpectra(int64_t n, const Element* z, Element* X, Element* Y);
 void copyRow(int64_t n, const Element* src, Element* dst);
 
 // The full spectrum z whose backward DFT has the real rows of the half spectra X and Y as its
-// real and imaginary parts (the imaginary parts of X[0] and Y[0] are ignored), or the
-// Hermitian extension of X alone. The Bins forms read bin floor(n/2) from binX and binY (or
-// bin) and the half spectra only at bins 0 .. floor(n/2) - 1.
+// real and imaginary parts, or the Hermitian extension of X alone; the imaginary parts of
+// bin 0 and of bin n/2 of an even n are ignored (those bins of a real row are real). The
+// Bins forms read bin floor(n/2) from binX and binY (or bin) and the half spectra only at
+// bins 0 .. floor(n/2) - 1.
 void mergeHalfSpectra(int64_t n, const Element* X, const Element* Y, Element* z);
 void mergeHalfSpectraSingle(int64_t n, const Element* X, Element* z);
 void mergeHalfSpectraBins(int64_t n, const Element* X, const Element* binX, const Element* Y,

@@ -64,17 +64,16 @@ using SplitC2RHalfLength = SplitC2RLeaf<T, HalfLengthRows<T, false>>;
 // middle index), then the child over dimensions 1 .. r-1 with dimension 0 as its batch. The
 // lastBins pass covers c adjacent columns at rank 2; above, either one pass over all columns
 // of a dense layout (the lastBins stride of dimension 0 holding exactly the bins of the
-// dimensions after it) or, stridedBins, c columns at every middle index.
-template <class T, bool Kernel>
+// dimensions after it) or, StridedBins, c columns at every middle index.
+template <class T, bool Kernel, bool StridedBins>
 class SplitC2RComposite final : public SplitC2RPlan<T> {
    public:
     SplitC2RComposite(FftSeqFactoryRC<T>& factory, int64_t rank, const FftDim* dims, const FftBatch* batch,
-                      int32_t* record, TwiddleBuffer<T>& twiddles, bool stridedBins)
+                      int32_t* record, TwiddleBuffer<T>& twiddles)
         : rank(rank),
           count(batch->count),
           rowsDist(batch->inDist),
           binsDist(batch->outDist),
-          stridedBins(stridedBins),
           middle(dims + 1, dims + rank - 1) {
         // The column plans' range, as for the column stage of the composite that owns the
         // stage; marked first when still unwritten, so that they write their tables there.
@@ -83,7 +82,7 @@ class SplitC2RComposite final : public SplitC2RPlan<T> {
             range = twiddleSubRange(twiddles, outerTwiddleOffset<T>(rank, dims, record, realFactorMode<T>(dims[rank - 1].n)));
         const FftBatch items{dims[0].n, dims[0].inStride, dims[0].outStride};
         child = createSplitC2R<T>(factory, rank - 1, dims + 1, &items, nextRecord(record), twiddles);
-        const int64_t binColumns = rank == 2 || stridedBins ? dims[rank - 1].outStride : dims[0].outStride / 2;
+        const int64_t binColumns = rank == 2 || StridedBins ? dims[rank - 1].outStride : dims[0].outStride / 2;
         auto& inner = *factory.innerFactory;
         rows.emplace(inner, dims[0].n, dims[0].inStride, 0, dims[rank - 1].n / 2, record, range);
         bins.emplace(inner, dims[0].n, dims[0].outStride, 0, binColumns, record, range);
@@ -101,7 +100,7 @@ class SplitC2RComposite final : public SplitC2RPlan<T> {
         do {
             const int m = b == 0 ? mode : mode & 1;
             if (m != 0) {
-                if (stridedBins) forEachIndex(first, last, StrideSide::Output, lastBins, pass(bins));
+                if constexpr (StridedBins) forEachIndex(first, last, StrideSide::Output, lastBins, pass(bins));
                 else pass(bins)(lastBins);
             }
             forEachIndex(first, last, StrideSide::Input, rowData, pass(rows));
@@ -119,7 +118,6 @@ class SplitC2RComposite final : public SplitC2RPlan<T> {
     int64_t count;
     int64_t rowsDist;
     int64_t binsDist;
-    bool stridedBins;
     std::vector<FftDim> middle;
     std::optional<ColumnPass<T, false, Kernel>> rows, bins;
     std::unique_ptr<SplitC2RPlan<T>> child;

@@ -26,6 +26,10 @@ class Plan<T, Placement::Inplace> {
     virtual std::string name() const = 0;
 };
 
+// The input and output arrays of an out-of-place plan must not overlap: the output is
+// written while the input is still being read, so a call with in == out, or with arrays
+// that share any element, gives a wrong result. The input is never written. The backward
+// operations read the output layout and write the input layout.
 template <class T>
 class Plan<T, Placement::Ooplace> {
    public:

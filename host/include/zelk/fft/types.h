@@ -16,7 +16,18 @@ struct FftDim {
 };
 
 // A batch of transforms: their number (0 and 1 mean one) and the distances between
-// successive transforms in elements of T (0 = packed).
+// successive transforms in elements of T.
+//
+// A distance of 0 means packed: each transform right after the previous one (a contiguous
+// complex transform of length n: 2n; an in-place real one of last length n: rows of
+// (n|1) + 1 values; a shape of rank 2 and more: its first length times the effective stride
+// of its first dimension).
+//
+// A one-dimensional complex transform over strided points (its stride neither 0 nor 2 on
+// some side) is a batch of columns: a distance of 0 means the same as 2, adjacent columns,
+// transform t starting 2t elements after transform 0, in every strided plan, Bluestein's
+// included. Out of place the columns are adjacent only when both distances are 0 or 2;
+// otherwise a distance of 0 on a side means n times that side's stride.
 struct FftBatch {
     int64_t count;
     int64_t inDist;
