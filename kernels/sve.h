@@ -45,6 +45,8 @@ template <>
 struct Ops<float> {
     using T = float;
     using V = svfloat32_t;
+    // A whole vector as an object (an element of a step's working array).
+    typedef svfloat32_t Stored __attribute__((arm_sve_vector_bits(256)));
     using C = svuint64_t;  // one complex value per element
     static constexpr int L = 4;
     static ZK_INLINE svbool_t all() { return svptrue_b32(); }
@@ -80,6 +82,8 @@ template <>
 struct Ops<_Float16> {
     using T = _Float16;
     using V = svfloat16_t;
+    // A whole vector as an object (an element of a step's working array).
+    typedef svfloat16_t Stored __attribute__((arm_sve_vector_bits(256)));
     using C = svuint32_t;
     static constexpr int L = 8;
     static ZK_INLINE svbool_t all() { return svptrue_b16(); }
@@ -116,6 +120,8 @@ template <>
 struct Ops<double> {
     using T = double;
     using V = svfloat64_t;
+    // A whole vector as an object (an element of a step's working array).
+    typedef svfloat64_t Stored __attribute__((arm_sve_vector_bits(256)));
     static constexpr int L = 2;
     static ZK_INLINE svbool_t all() { return svptrue_b64(); }
     template <int W>
@@ -143,6 +149,7 @@ template <class T>
 struct VecOps : Ops<T> {
     using B = Ops<T>;
     using V = typename B::V;
+    using Stored = typename B::Stored;
     using B::all;
     using B::L;
 

@@ -238,12 +238,12 @@ class ColumnFamily(Family):
         if v.op == 'twmul':
             return 'O::template twmul<W, %s>(%s)' % (P90, ', '.join(n(a) for a in v.args))
         if v.op == 'wld':
-            return 'O::ld<O::L>(work + %d)' % (2 * body.kernel.L * v.imm)
+            return 'work[%d]' % v.imm
         return None
 
     def stmt(self, v, body):
         if v.op == 'wst':
-            return 'O::st<O::L>(work + %d, %s);' % (2 * body.kernel.L * v.imm, body.n(v.args[0]))
+            return 'work[%d] = %s;' % (v.imm, body.n(v.args[0]))
         return 'io.template st<%d>(%s);' % (v.imm, body.n(v.args[0]))
 
     def emit(self, kernel, tables, source):
@@ -252,8 +252,11 @@ class ColumnFamily(Family):
                  '        [[maybe_unused]] constexpr bool W = K == colTwid;']
         slots = [v.imm for v in kernel.ops if v.op == 'wst' and v.id in body.live]
         if slots:
-            extra.append('        alignas(64) T work[%d];  // the working array of a step'
-                         % (2 * kernel.L * (max(slots) + 1)))
+            # Whole-vector elements at constant indices: clang keeps an entry in a register
+            # or spills it as register pressure asks, rather than forming an address per
+            # entry.
+            extra.append('        typename O::Stored work[%d];  // the working array of a step'
+                         % (max(slots) + 1))
         lines = body.open_run(
             '%d-point column transform, one vector step (%s).' % (kernel.n, source), 'ColBody',
             'bool F, int K, class Shell', 'Shell&& shell', extra)
