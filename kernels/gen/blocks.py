@@ -84,12 +84,13 @@ def bfly2(k, a, b, b_negated=False):
     return k.add(a, b), k.sub(a, b)
 
 
-def dft4(k, u, scaled=False, negated=None):
+def dft4(k, u, scaled=False, negated=None, sums_first=False):
     """4-point butterfly: a = u0 + u2, b = u0 - u2, c = u1 + u3, d = u1 - u3;
     y0 = a + c, y2 = a - c, y1 = b + i d, y3 = b - i d. Scaled: s u2 by a multiply, a and b
     fused with s, y0 and y2 fused with s on c, y1 and y3 complex multiply-adds with the
     scale vector. `negated` (2 or 3, unscaled only) names an input that holds minus its
-    value: the addition and the subtraction that take it trade places."""
+    value: the addition and the subtraction that take it trade places. With `sums_first`
+    y0 and y2 are formed before y1 and y3, so that a and c end before b and d are used."""
     u0, u1, u2, u3 = u
     c, d = bfly2(k, u1, u3, negated == 3)
     if scaled:
@@ -100,16 +101,27 @@ def dft4(k, u, scaled=False, negated=None):
     else:
         a, b = bfly2(k, u0, u2, negated == 2)
     plus, minus, add_i = joins(k, scaled)
-    return [plus(a, c), add_i(b, d, P90), minus(a, c), add_i(b, d, M90)]
+    return outputs4(lambda: plus(a, c), lambda: add_i(b, d, P90), lambda: minus(a, c),
+                    lambda: add_i(b, d, M90), sums_first)
 
 
-def dft4_rot45(k, u):
+def outputs4(y0, y1, y2, y3, sums_first):
+    """[y0(), y1(), y2(), y3()], formed in that order, or y0, y2, y1, y3 with `sums_first`."""
+    if sums_first:
+        r0, r2 = y0(), y2()
+        return [r0, y1(), r2, y3()]
+    return [y0(), y1(), y2(), y3()]
+
+
+def dft4_rot45(k, u, sums_first=False):
     """4-point butterfly that gives outputs 1 and 3 already multiplied by 1 + i and 1 - i:
-    with h = b - d and g = b + d, (1 + i) y1 = h + i g and (1 - i) y3 = h - i g."""
+    with h = b - d and g = b + d, (1 + i) y1 = h + i g and (1 - i) y3 = h - i g.
+    `sums_first` as for `dft4`."""
     a, b = bfly2(k, u[0], u[2])
     c, d = bfly2(k, u[1], u[3])
     h, g = k.sub(b, d), k.add(b, d)
-    return [k.add(a, c), k.cadd(h, g, P90), k.sub(a, c), k.cadd(h, g, M90)]
+    return outputs4(lambda: k.add(a, c), lambda: k.cadd(h, g, P90), lambda: k.sub(a, c),
+                    lambda: k.cadd(h, g, M90), sums_first)
 
 
 def dft3(k, a, b, c, scaled=False, u0_scaled=False):
@@ -431,15 +443,16 @@ def dft16(k, v, f2_cadd=False, i_first=False):
 # tan(pi/8) completed by cos(pi/8), and the others products with pool entries. Scaled: the
 # groups named by the callers take s in their 4-point DFTs (`dft4`), and s enters the sums
 # across the groups where a scaled group meets an unscaled one.
-def dft4_groups(k, y, step, order, scaled=(), folded=()):
+def dft4_groups(k, y, step, order, scaled=(), folded=(), sums_first=False):
     """The 4-point DFTs of y_j, y_(j+step), y_(j+2 step), y_(j+3 step) for j = 0 .. step-1,
     formed in the order `order` (a lazily read y is read group by group in that order);
     the groups in `scaled` take the scale factor, those in `folded` give their outputs 1
-    and 3 times 1 + i and 1 - i (`dft4_rot45`)."""
+    and 3 times 1 + i and 1 - i (`dft4_rot45`). `sums_first` as for `dft4`."""
     D = [None] * step
     for j in order:
         u = [y[j + m * step] for m in range(4)]
-        D[j] = dft4_rot45(k, u) if j in folded else dft4(k, u, scaled=j in scaled)
+        D[j] = (dft4_rot45(k, u, sums_first) if j in folded else
+                dft4(k, u, scaled=j in scaled, sums_first=sums_first))
     return D
 
 
@@ -545,10 +558,10 @@ def collect(n, groups):
 DFT32_SCALED = (0, 1, 3, 5, 7)
 
 
-def dft32_groups(k, z, scaled=False, order=range(8)):
+def dft32_groups(k, z, scaled=False, order=range(8), sums_first=False):
     """First stage of the 32-point DFT: the 4-point DFTs of z_r, z_r+8, z_r+16, z_r+24,
     group 4 folded; scaled: groups 0, 1, 3, 5 and 7 take s."""
-    return dft4_groups(k, z, 8, order, DFT32_SCALED if scaled else (), (4,))
+    return dft4_groups(k, z, 8, order, DFT32_SCALED if scaled else (), (4,), sums_first)
 
 
 def dft32_outputs(k, D, scaled=False, interleaved=True, order=None):
@@ -596,11 +609,12 @@ DFT64_SCALED = (0, 1, 2, 3, 5, 6, 7, 10, 14)
 DFT64_FOLDED = (8, 9, 11, 13, 15)
 
 
-def dft64_groups(k, y, scaled=False, order=range(16)):
+def dft64_groups(k, y, scaled=False, order=range(16), sums_first=False):
     """First stage of the 64-point DFT (4 x 4 x 4): the 4-point DFTs of y_j, y_j+16, y_j+32,
     y_j+48, groups 8, 9, 11, 13 and 15 folded; scaled: groups 0, 1, 2, 3, 5, 6, 7, 10 and
     14 take s."""
-    return dft4_groups(k, y, 16, order, DFT64_SCALED if scaled else (), DFT64_FOLDED)
+    return dft4_groups(k, y, 16, order, DFT64_SCALED if scaled else (), DFT64_FOLDED,
+                       sums_first)
 
 
 def dft64_even(k, D, scaled=False):

@@ -49,7 +49,7 @@ def size_32(k):
     # output group, each output group after the other.
     k.const_level = 'phase'
     z = k.lazy_points()
-    D = Lazy(8, lambda j: dft32_groups(k, z, scaled=True, order=(j,))[j])
+    D = Lazy(8, lambda j: dft32_groups(k, z, scaled=True, order=(j,), sums_first=True)[j])
     k.store_groups(dft32_outputs(k, D, scaled=True, order=range(4)))
 
 

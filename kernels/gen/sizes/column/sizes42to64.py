@@ -65,7 +65,7 @@ def size_64(k):
     k.const_level = 'phase'
     k.twiddles_every_step = True
     z = k.lazy_points()
-    D = Lazy(16, lambda j: dft64_groups(k, z, scaled=True, order=(j,))[j])
+    D = Lazy(16, lambda j: dft64_groups(k, z, scaled=True, order=(j,), sums_first=True)[j])
     even = Lazy(8, lambda r: D[2 * r])
     for idx, vals in dft32_outputs(k, even, scaled=True, order=range(4)):
         for v, val in zip(idx, vals):
