@@ -6,7 +6,9 @@
 // lanes reinterpret a vector as one unsigned element per complex value (32 bits in half
 // precision, 64 bits in single precision). Values are the sizeless ACLE types: the kernels
 // keep them in locals (captured by reference where a loop body needs them), which clang
-// keeps in registers; fixed-length vector objects would go through memory.
+// keeps in registers. The fixed-length vector type `Stored` serves only the elements of a
+// step's working array, which clang keeps in registers or in stack slots of its own as
+// register pressure asks.
 #pragma once
 
 #include <arm_fp16.h>
