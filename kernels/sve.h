@@ -6,7 +6,9 @@
 // lanes reinterpret a vector as one unsigned element per complex value (32 bits in half
 // precision, 64 bits in single precision). Values are the sizeless ACLE types: the kernels
 // keep them in locals (captured by reference where a loop body needs them), which clang
-// keeps in registers; fixed-length vector objects would go through memory.
+// keeps in registers. The fixed-length vector type `Stored` serves only the elements of a
+// step's working array, which clang keeps in registers or in stack slots of its own as
+// register pressure asks.
 #pragma once
 
 #include <arm_fp16.h>
@@ -45,6 +47,8 @@ template <>
 struct Ops<float> {
     using T = float;
     using V = svfloat32_t;
+    // A whole vector as an object (an element of a step's working array).
+    typedef svfloat32_t Stored __attribute__((arm_sve_vector_bits(256)));
     using C = svuint64_t;  // one complex value per element
     static constexpr int L = 4;
     static ZK_INLINE svbool_t all() { return svptrue_b32(); }
@@ -80,6 +84,8 @@ template <>
 struct Ops<_Float16> {
     using T = _Float16;
     using V = svfloat16_t;
+    // A whole vector as an object (an element of a step's working array).
+    typedef svfloat16_t Stored __attribute__((arm_sve_vector_bits(256)));
     using C = svuint32_t;
     static constexpr int L = 8;
     static ZK_INLINE svbool_t all() { return svptrue_b16(); }
@@ -116,6 +122,8 @@ template <>
 struct Ops<double> {
     using T = double;
     using V = svfloat64_t;
+    // A whole vector as an object (an element of a step's working array).
+    typedef svfloat64_t Stored __attribute__((arm_sve_vector_bits(256)));
     static constexpr int L = 2;
     static ZK_INLINE svbool_t all() { return svptrue_b64(); }
     template <int W>
@@ -143,6 +151,7 @@ template <class T>
 struct VecOps : Ops<T> {
     using B = Ops<T>;
     using V = typename B::V;
+    using Stored = typename B::Stored;
     using B::all;
     using B::L;
 

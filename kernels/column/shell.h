@@ -96,42 +96,6 @@ struct ColTwiddles {
     }
 };
 
-// The working array of a body, `Slots` whole vectors on the stack. Each step reaches slot s
-// from one of a few pointers that it hides from the optimiser, through the immediate vector
-// offset of the load or store (-8 to 7 vectors): clang neither keeps one address per slot
-// across the steps (they spilled) nor forms one in every step.
-template <int Slots>
-struct ColWork {
-    using O = VecOps<Element>;
-    static constexpr int V = 2 * lanesPerVector<Element>;  // values of T per vector
-    static constexpr int span = 16;                         // slots one pointer reaches
-    static constexpr int bases = (Slots + span - 1) / span;
-    alignas(64) Element data[Slots * V];
-
-    // Slot around which pointer k lies.
-    static constexpr int centre(int k) { return span * k + 8 < Slots ? span * k + 8 : Slots; }
-
-    struct Step {
-        Element* base[bases];
-        template <int S>
-        ZK_INLINE O::V ld() const {
-            return svld1_vnum(O::all(), O::mem(base[S / span]), S - centre(S / span));
-        }
-        template <int S>
-        ZK_INLINE void st(O::V v) const {
-            svst1_vnum(O::all(), O::mem(base[S / span]), S - centre(S / span), v);
-        }
-    };
-    ZK_INLINE Step step() {
-        Step s;
-        for (int k = 0; k < bases; ++k) {
-            s.base[k] = data + centre(k) * V;
-            opaque(s.base[k]);
-        }
-        return s;
-    }
-};
-
 // The loads and stores of one step: full vectors (Full) or the first `elements` values of
 // T of each point.
 template <int N, bool Full, class In, class Out>

@@ -84,12 +84,13 @@ def bfly2(k, a, b, b_negated=False):
     return k.add(a, b), k.sub(a, b)
 
 
-def dft4(k, u, scaled=False, negated=None):
+def dft4(k, u, scaled=False, negated=None, sums_first=False):
     """4-point butterfly: a = u0 + u2, b = u0 - u2, c = u1 + u3, d = u1 - u3;
     y0 = a + c, y2 = a - c, y1 = b + i d, y3 = b - i d. Scaled: s u2 by a multiply, a and b
     fused with s, y0 and y2 fused with s on c, y1 and y3 complex multiply-adds with the
     scale vector. `negated` (2 or 3, unscaled only) names an input that holds minus its
-    value: the addition and the subtraction that take it trade places."""
+    value: the addition and the subtraction that take it trade places. With `sums_first`
+    y0 and y2 are formed before y1 and y3, so that a and c end before b and d are used."""
     u0, u1, u2, u3 = u
     c, d = bfly2(k, u1, u3, negated == 3)
     if scaled:
@@ -100,16 +101,27 @@ def dft4(k, u, scaled=False, negated=None):
     else:
         a, b = bfly2(k, u0, u2, negated == 2)
     plus, minus, add_i = joins(k, scaled)
-    return [plus(a, c), add_i(b, d, P90), minus(a, c), add_i(b, d, M90)]
+    return outputs4(lambda: plus(a, c), lambda: add_i(b, d, P90), lambda: minus(a, c),
+                    lambda: add_i(b, d, M90), sums_first)
 
 
-def dft4_rot45(k, u):
+def outputs4(y0, y1, y2, y3, sums_first):
+    """[y0(), y1(), y2(), y3()], formed in that order, or y0, y2, y1, y3 with `sums_first`."""
+    if sums_first:
+        r0, r2 = y0(), y2()
+        return [r0, y1(), r2, y3()]
+    return [y0(), y1(), y2(), y3()]
+
+
+def dft4_rot45(k, u, sums_first=False):
     """4-point butterfly that gives outputs 1 and 3 already multiplied by 1 + i and 1 - i:
-    with h = b - d and g = b + d, (1 + i) y1 = h + i g and (1 - i) y3 = h - i g."""
+    with h = b - d and g = b + d, (1 + i) y1 = h + i g and (1 - i) y3 = h - i g.
+    `sums_first` as for `dft4`."""
     a, b = bfly2(k, u[0], u[2])
     c, d = bfly2(k, u[1], u[3])
     h, g = k.sub(b, d), k.add(b, d)
-    return [k.add(a, c), k.cadd(h, g, P90), k.sub(a, c), k.cadd(h, g, M90)]
+    return outputs4(lambda: k.add(a, c), lambda: k.cadd(h, g, P90), lambda: k.sub(a, c),
+                    lambda: k.cadd(h, g, M90), sums_first)
 
 
 def dft3(k, a, b, c, scaled=False, u0_scaled=False):
@@ -431,43 +443,74 @@ def dft16(k, v, f2_cadd=False, i_first=False):
 # tan(pi/8) completed by cos(pi/8), and the others products with pool entries. Scaled: the
 # groups named by the callers take s in their 4-point DFTs (`dft4`), and s enters the sums
 # across the groups where a scaled group meets an unscaled one.
-def dft4_groups(k, y, step, order, scaled=(), folded=()):
+def dft4_groups(k, y, step, order, scaled=(), folded=(), sums_first=False):
     """The 4-point DFTs of y_j, y_(j+step), y_(j+2 step), y_(j+3 step) for j = 0 .. step-1,
     formed in the order `order` (a lazily read y is read group by group in that order);
     the groups in `scaled` take the scale factor, those in `folded` give their outputs 1
-    and 3 times 1 + i and 1 - i (`dft4_rot45`)."""
+    and 3 times 1 + i and 1 - i (`dft4_rot45`). `sums_first` as for `dft4`."""
     D = [None] * step
     for j in order:
         u = [y[j + m * step] for m in range(4)]
-        D[j] = dft4_rot45(k, u) if j in folded else dft4(k, u, scaled=j in scaled)
+        D[j] = (dft4_rot45(k, u, sums_first) if j in folded else
+                dft4(k, u, scaled=j in scaled, sums_first=sums_first))
     return D
 
 
-def pair8(k, Da, Db, scaled=False):
-    """H_m = Da_m + w8^m Db_m, m = 0 .. 7, from the 4-point DFTs Da and Db (Db folded): w8
-    and w8^3 by sqrt(1/2) on the fold, w8^2 by a complex addition. Scaled: Db takes s."""
+class Lazy:
+    """A list whose item i is formed by form(i) where a description first reads it, so that
+    its operations follow the reads."""
+
+    def __init__(self, n, form):
+        self.n = n
+        self.form = form
+        self.made = {}
+
+    def __len__(self):
+        return self.n
+
+    def __getitem__(self, i):
+        if i not in self.made:
+            self.made[i] = self.form(i)
+        return self.made[i]
+
+
+def pair8_at(k, Da, Db, m, scaled=False):
+    """(H_m, H_(m+4)) of `pair8` for m < 4."""
     plus, minus, add_i = joins(k, scaled)
     c = k.rconst(SQRT1_2, scaled)
-    H = [None] * 8
-    H[0], H[4] = plus(Da[0], Db[0]), minus(Da[0], Db[0])
-    H[1], H[5] = k.fma(Da[1], Db[1], c), k.fms(Da[1], Db[1], c)
-    H[2], H[6] = add_i(Da[2], Db[2], P90), add_i(Da[2], Db[2], M90)
-    H[3], H[7] = k.fms(Da[3], Db[3], c), k.fma(Da[3], Db[3], c)
-    return H
+    if m == 0:
+        return plus(Da[0], Db[0]), minus(Da[0], Db[0])
+    if m == 1:
+        return k.fma(Da[1], Db[1], c), k.fms(Da[1], Db[1], c)
+    if m == 2:
+        return add_i(Da[2], Db[2], P90), add_i(Da[2], Db[2], M90)
+    return k.fms(Da[3], Db[3], c), k.fma(Da[3], Db[3], c)
 
 
-def rotated(k, V, N, t):
-    """w_N^(t u) V[u] for u >= 1 by pool products; V[0] as it is."""
-    return [V[0]] + [root_product(k, V[u], N, t * u) for u in range(1, len(V))]
+def pair8(k, Da, Db, scaled=False, lazy=False):
+    """H_m = Da_m + w8^m Db_m, m = 0 .. 7, from the 4-point DFTs Da and Db (Db folded): w8
+    and w8^3 by sqrt(1/2) on the fold, w8^2 by a complex addition. Scaled: Db takes s.
+    `lazy`: H_m and H_(m+4) formed together where H_m or H_(m+4) is first read."""
+    pairs = Lazy(4, lambda m: pair8_at(k, Da, Db, m, scaled))
+    H = Lazy(8, lambda u: pairs[u % 4][u // 4])
+    return H if lazy else [H[u] for u in range(8)]
 
 
-def split_groups(k, E, Y1, Y5, Y3, Y7, interleaved=True):
+def rotated(k, V, N, t, lazy=False):
+    """w_N^(t u) V[u] for u >= 1 by pool products; V[0] as it is. `lazy`: each product
+    formed where it is first read."""
+    R = Lazy(len(V), lambda u: V[0] if u == 0 else root_product(k, V[u], N, t * u))
+    return R if lazy else [R[u] for u in range(len(V))]
+
+
+def split_groups(k, E, Y1, Y5, Y3, Y7, interleaved=True, order=None):
     """The last radix-2 stage of a length 8q (q = len(Y1)) with its odd half split again:
     outputs v, v + 2q, v + 4q, v + 6q from E_v, E_(v+2q) and the twiddled odd quarters. For
     v = u < q, E_u +- (Y1 + Y5 + Y3 + Y7)_u and E_(u+2q) +- i (Y1 + Y5 - Y3 - Y7)_u; for
     v = u + q, the differences fold by 1 +- i and meet E_(u+q), E_(u+3q) with sqrt(1/2).
     Yields (indices, values) per v: with `interleaved` v = u and v = u + q for each u in
-    turn, otherwise v = 0, 1, .., 2q - 1. E is read where each output needs it."""
+    turn (u in `order`, ascending by default), otherwise v = 0, 1, .., 2q - 1. E is read
+    where each output needs it."""
     q = len(Y1)
     c = k.rconst(SQRT1_2)
     sums, diffs = {}, {}
@@ -487,7 +530,7 @@ def split_groups(k, E, Y1, Y5, Y3, Y7, interleaved=True):
         Xd, Xh = k.fms(E[u + 3 * q], Am, c), k.fma(E[u + 3 * q], Am, c)
         return [u + j * q for j in (1, 3, 5, 7)], [Xb, Xd, Xf, Xh]
 
-    for u in range(q):
+    for u in order or range(q):
         if interleaved:
             Ulo, Uhi = k.add(Y1[u], Y5[u]), k.sub(Y1[u], Y5[u])
             Zlo, Zhi = k.add(Y3[u], Y7[u]), k.sub(Y3[u], Y7[u])
@@ -512,29 +555,16 @@ def collect(n, groups):
     return y
 
 
-def groups_in_order(k, z, form, stages):
-    """First-stage DFTs formed stage by stage: for each (points, groups) of `stages` the
-    points of the lazily read z are read in the given order, then `form(k, z, groups)`
-    makes those groups (a list by group index, the others None)."""
-    D = {}
-    for points, groups in stages:
-        for p in points:
-            z[p]
-        part = form(k, z, groups)
-        D.update((g, part[g]) for g in groups)
-    return [D[g] for g in sorted(D)]
-
-
 DFT32_SCALED = (0, 1, 3, 5, 7)
 
 
-def dft32_groups(k, z, scaled=False, order=range(8)):
+def dft32_groups(k, z, scaled=False, order=range(8), sums_first=False):
     """First stage of the 32-point DFT: the 4-point DFTs of z_r, z_r+8, z_r+16, z_r+24,
     group 4 folded; scaled: groups 0, 1, 3, 5 and 7 take s."""
-    return dft4_groups(k, z, 8, order, DFT32_SCALED if scaled else (), (4,))
+    return dft4_groups(k, z, 8, order, DFT32_SCALED if scaled else (), (4,), sums_first)
 
 
-def dft32_outputs(k, D, scaled=False, interleaved=True):
+def dft32_outputs(k, D, scaled=False, interleaved=True, order=None):
     """The 32-point DFT (4 x 8) from the eight 4-point DFTs D_r of `dft32_groups`: the
     twiddles w32^(r j) on D_r(j) and the 8-point DFTs across the groups. The even groups make
     the 16-point DFT of the even points: D_0 with D_4 by `pair8`; D_2(1) by the tilt and
@@ -542,10 +572,12 @@ def dft32_outputs(k, D, scaled=False, interleaved=True):
     round; D_2(2) and D_6(2) by sqrt(1/2) rotations; the odd groups are twiddled by pool
     products and joined by `split_groups`. Scaled (D from dft32_groups with scaled): the
     even groups 2, 4, 6 meet group 0 through s, the odd half is unchanged. Yields the
-    output groups of `split_groups`."""
+    output groups of `split_groups`. With an `order` (of u, interleaved) every value of the
+    odd groups is formed where the output group u first needs it."""
     c, kappa = k.rconst(SQRT1_2, scaled), k.rconst('cos_pi_8')
     plus, minus, add_i = joins(k, scaled)
-    F = pair8(k, D[0], D[4], scaled)
+    lazy = order is not None
+    F = pair8(k, D[0], D[4], scaled, lazy)
     E = [None] * 16
     D2, D6 = D[2], D[6]
     sm, df = k.add(D2[0], D6[0]), k.sub(D2[0], D6[0])
@@ -564,8 +596,8 @@ def dft32_outputs(k, D, scaled=False, interleaved=True):
     sm, df = k.fms(W2, T6, kappa), k.fma(W2, T6, kappa)
     E[3], E[11] = plus(F[3], sm), minus(F[3], sm)
     E[7], E[15] = add_i(F[7], df, P90), add_i(F[7], df, M90)
-    yield from split_groups(k, E, *(rotated(k, D[t], 32, t) for t in (1, 5, 3, 7)),
-                            interleaved=interleaved)
+    yield from split_groups(k, E, *(rotated(k, D[t], 32, t, lazy) for t in (1, 5, 3, 7)),
+                            interleaved=interleaved, order=order)
 
 
 def dft32(k, z, scaled=False):
@@ -577,11 +609,12 @@ DFT64_SCALED = (0, 1, 2, 3, 5, 6, 7, 10, 14)
 DFT64_FOLDED = (8, 9, 11, 13, 15)
 
 
-def dft64_groups(k, y, scaled=False, order=range(16)):
+def dft64_groups(k, y, scaled=False, order=range(16), sums_first=False):
     """First stage of the 64-point DFT (4 x 4 x 4): the 4-point DFTs of y_j, y_j+16, y_j+32,
     y_j+48, groups 8, 9, 11, 13 and 15 folded; scaled: groups 0, 1, 2, 3, 5, 6, 7, 10 and
     14 take s."""
-    return dft4_groups(k, y, 16, order, DFT64_SCALED if scaled else (), DFT64_FOLDED)
+    return dft4_groups(k, y, 16, order, DFT64_SCALED if scaled else (), DFT64_FOLDED,
+                       sums_first)
 
 
 def dft64_even(k, D, scaled=False):
@@ -590,14 +623,16 @@ def dft64_even(k, D, scaled=False):
     return collect(32, dft32_outputs(k, D[0::2], scaled))
 
 
-def dft64_outputs(k, D, E, scaled=False, interleaved=True):
+def dft64_outputs(k, D, E, scaled=False, interleaved=True, order=None):
     """The last stage of the 64-point DFT: the odd groups r, r + 4 with r + 8, r + 12
     (r = 1, 3) by `pair8` (the later ones through s when scaled), twiddled by w64 powers in
     pool products and joined with the even half E (`dft64_even`, read where needed) by
-    `split_groups`, whose output groups it yields."""
-    G = {t: pair8(k, D[t], D[t + 8], scaled) for t in (1, 3, 5, 7)}
-    yield from split_groups(k, E, *(rotated(k, G[t], 64, t) for t in (1, 5, 3, 7)),
-                            interleaved=interleaved)
+    `split_groups`, whose output groups it yields. With an `order` (of u, interleaved) every
+    value is formed where the output group u first needs it."""
+    lazy = order is not None
+    G = {t: pair8(k, D[t], D[t + 8], scaled, lazy) for t in (1, 3, 5, 7)}
+    yield from split_groups(k, E, *(rotated(k, G[t], 64, t, lazy) for t in (1, 5, 3, 7)),
+                            interleaved=interleaved, order=order)
 
 
 def dft64(k, y, scaled=False):

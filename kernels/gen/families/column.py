@@ -244,12 +244,12 @@ class ColumnFamily(Family):
         if v.op == 'twmul':
             return 'O::template twmul<W, %s>(%s)' % (P90, ', '.join(n(a) for a in v.args))
         if v.op == 'wld':
-            return 'wk.template ld<%d>()' % v.imm
+            return 'work[%d]' % v.imm
         return None
 
     def stmt(self, v, body):
         if v.op == 'wst':
-            return 'wk.template st<%d>(%s);' % (v.imm, body.n(v.args[0]))
+            return 'work[%d] = %s;' % (v.imm, body.n(v.args[0]))
         return 'io.template st<%d>(%s);' % (v.imm, body.n(v.args[0]))
 
     def emit(self, kernel, tables, source):
@@ -258,15 +258,17 @@ class ColumnFamily(Family):
                  '        [[maybe_unused]] constexpr bool W = K == colTwid;']
         slots = [v.imm for v in kernel.ops if v.op == 'wst' and v.id in body.live]
         if slots:
-            extra.append('        ColWork<%d> work;  // the working array of a step' % (max(slots) + 1))
+            # Whole-vector elements at constant indices: clang keeps an entry in a register
+            # or spills it as register pressure asks, rather than forming an address per
+            # entry.
+            extra.append('        typename O::Stored work[%d];  // the working array of a step'
+                         % (max(slots) + 1))
         lines = body.open_run(
             '%d-point column transform, one vector step (%s).' % (kernel.n, source), 'ColBody',
             'bool F, int K, class Shell', 'Shell&& shell', extra)
         lines.append('        shell([&](auto&& steps) ZK_LAMBDA_INLINE {')
         lines += body.level_lines('phase', ' ' * 12)
         lines.append('            steps([&](const auto& io) ZK_LAMBDA_INLINE {')
-        if slots:
-            lines.append('                const auto wk = work.step();')
         lines += body.level_lines('step', ' ' * 16)
         lines += ['            });', '        });', '    }', '};']
         inst = 'ZELK_COL_KERNELS(%d)' if kernel.n > 1 else 'ZELK_COL_KERNELS_WITHOUT_TWIDDLES(%d)'

@@ -11,8 +11,8 @@ twiddles; the scale factor enters five of its first 4-point DFTs and the even ha
 8-point DFTs across them. Each step stores its outputs group by group as the last stage
 forms them.
 """
-from blocks import (dft3_of, dft4, dft7, dft8, dft9, dft32_groups, dft32_outputs,
-                    groups_in_order, pfa_2xPx3, pfa_groups, sympair, with_scale)
+from blocks import (Lazy, dft3_of, dft4, dft7, dft8, dft9, dft32_groups, dft32_outputs,
+                    pfa_2xPx3, pfa_groups, sympair, with_scale)
 
 EXPECTED = {
     30: {'plain': {'add': 120, 'cmla': 88},
@@ -42,20 +42,15 @@ def size_30(k):
     k.store_groups(pfa_2xPx3(k, k.lazy_points(), sympair, scaled=True))
 
 
-# Points and first-stage groups of 32 in the order they are read: the group of 4, then that
-# of 0, then the points 2 mod 4 and the odd points in ascending order.
-STAGES_32 = [((4, 12, 20, 28), (4,)), ((0, 8, 16, 24), (0,)),
-             (range(2, 32, 4), (2, 6)), (range(1, 32, 2), (1, 3, 5, 7))]
-
-
 def size_32(k):
     # The pool entries and real constants are formed for the run of full steps and again for
-    # the last step.
+    # the last step. Every first-stage group is formed where the second stage first needs
+    # it: groups 2, 6, 0, 4 for the sums of the even groups, then 1, 5, 3, 7 for the first
+    # output group, each output group after the other.
     k.const_level = 'phase'
-    D = groups_in_order(k, k.lazy_points(),
-                        lambda k_, z, order: dft32_groups(k_, z, scaled=True, order=order),
-                        STAGES_32)
-    k.store_groups(dft32_outputs(k, D, scaled=True))
+    z = k.lazy_points()
+    D = Lazy(8, lambda j: dft32_groups(k, z, scaled=True, order=(j,), sums_first=True)[j])
+    k.store_groups(dft32_outputs(k, D, scaled=True, order=range(4)))
 
 
 def size_33(k):

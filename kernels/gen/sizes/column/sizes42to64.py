@@ -4,11 +4,11 @@
 the scale factor enters the 7-point DFTs of 42 (with the butterflies that feed their
 pass-through inputs) and the 9-point DFTs of 45. 64 = 4 x 4 x 4 is the radix-4
 Cooley-Tukey DFT with constant twiddles: the even half of its last stage (the 32-point DFT
-of the even points) goes to the step's working array before the odd half is formed, and
-the outputs are written as X_k, X_k+16, X_k+32, X_k+48 for k = 0 .. 15. Its column
-twiddles are read in every step.
+of the even points) goes to the step's working array before the odd points are read, and
+the outputs are written as the last stage forms them, eight at a time. Its column twiddles
+are read in every step.
 """
-from blocks import (dft7, dft9, dft64_even, dft64_groups, dft64_outputs, groups_in_order,
+from blocks import (Lazy, dft7, dft9, dft32_outputs, dft64_groups, dft64_outputs,
                     pfa_2xPx3, pfa_groups)
 from sizes.column.sizes30to40 import dft5_per_run
 
@@ -37,14 +37,6 @@ def size_45(k):
                               dft5_per_run, a_first=True))
 
 
-# Points and first-stage groups of 64 in the order they are read (and twiddled): groups 8
-# and 0, 4 and 12, then 2, 6, 10, 14, then the odd groups in the pairs 7 and 15, 5 and 13,
-# 3 and 11, 1 and 9, the points of a stage in ascending order.
-STAGES_64 = [((8, 24, 40, 56, 0, 16, 32, 48), (8, 0)), (range(4, 64, 8), (4, 12)),
-             (range(2, 64, 4), (2, 6, 10, 14)), (range(7, 64, 8), (7, 15)),
-             (range(5, 64, 8), (5, 13)), (range(3, 64, 8), (3, 11)), (range(1, 64, 8), (1, 9))]
-
-
 class EvenHalf:
     """E[v] of the 32-point DFT of the even points, read back from the working array: the
     sum E+[v] at entry 2v, the difference E-[v] (E[v + 16]) at entry 2v + 1."""
@@ -65,14 +57,17 @@ class EvenHalf:
 
 def size_64(k):
     # Constants formed for the run of full steps and again for the last step; the column
-    # twiddles read in every step.
+    # twiddles read in every step. Every first-stage group is formed where a later stage
+    # first needs it: the even half (groups 4, 12, 0, 8, then 2, 10, 6, 14 for its first
+    # output group) goes to the working array output group by output group; then the odd
+    # half, output groups u and u + 4 after each other as they share their first-stage
+    # values (all odd groups are formed for the first).
     k.const_level = 'phase'
     k.twiddles_every_step = True
-    D = groups_in_order(k, k.lazy_points(),
-                        lambda k_, z, order: dft64_groups(k_, z, scaled=True, order=order),
-                        STAGES_64)
-    E = dft64_even(k, D, scaled=True)
-    for v in range(16):
-        k.work_store(EvenHalf.slot(v), E[v])
-        k.work_store(EvenHalf.slot(v + 16), E[v + 16])
-    k.store_groups(dft64_outputs(k, D, EvenHalf(k), scaled=True, interleaved=False))
+    z = k.lazy_points()
+    D = Lazy(16, lambda j: dft64_groups(k, z, scaled=True, order=(j,), sums_first=True)[j])
+    even = Lazy(8, lambda r: D[2 * r])
+    for idx, vals in dft32_outputs(k, even, scaled=True, order=range(4)):
+        for v, val in zip(idx, vals):
+            k.work_store(EvenHalf.slot(v), val)
+    k.store_groups(dft64_outputs(k, D, EvenHalf(k), scaled=True, order=(0, 4, 1, 5, 2, 6, 3, 7)))
