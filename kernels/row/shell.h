@@ -7,7 +7,7 @@
 // empty and whose stores write the first rem lanes. `GroupBody<16>::run<F>(aux, shell)` hands over
 // the untwiddled 16-point step, and the class program that broadcasts the twiddles of one
 // class that stay in registers and then runs its twiddled steps, which read the others from
-// the class's table entries. F selects the forward direction.
+// the class's table entries in every step. F selects the forward direction.
 //
 // Addressing: a block reads its inputs and twiddles as whole vectors at multiples of the
 // vector length from one pointer (the immediate `mul vl` offsets 0 .. 7, and a pointer 8
@@ -75,14 +75,6 @@ ZK_INLINE VecOps<Element>::V rowLoadAt(const Element* p, int64_t v) {
     using O = VecOps<Element>;
     return svld1_vnum(O::template pw<W>(), O::mem(p), v);
 }
-// The complex value at p + 2 i in every lane, read in a step: `at` (which changes from step
-// to step) keeps the read from being hoisted out of the loop, where it would be kept in a
-// register that the step does not have and spilled.
-template <class T = Element>
-ZK_INLINE typename VecOps<T>::V rowBroadcastAt(const T* p, int i, const T* at) {
-    asm("" : "+r"(p) : "r"(at));
-    return rowBroadcast<T>(p + 2 * i);
-}
 
 template <int R>
 struct RowBody;
@@ -137,20 +129,27 @@ struct GroupShell {
     ZK_INLINE int64_t rowOffset(int k) const { return opaque(k * stride); }
 
     template <class Step>
-    ZK_INLINE void run(Step&& step) {
+    ZK_INLINE void plain(Step&& step) {
         for (int64_t s = 0; s < steps; ++s) {
             step(data);
             data = opaque(data + 2 * L);
         }
     }
-    template <class Step>
-    ZK_INLINE void plain(Step&& step) {
-        run(step);
-    }
+    // The steps of class g get the class's entries as `t`, a pointer that is new to the
+    // optimiser in every step: the twiddles that the class does not hold in registers are
+    // read from the table in each step, not hoisted out of the loop and spilled.
     template <class Class>
     ZK_INLINE void twiddled(Class&& cls) {
-        for (int64_t g = 1; g < groups; ++g)
-            cls(tw + 30 * (g - 1), [&](auto&& step) ZK_LAMBDA_INLINE { run(step); });
+        for (int64_t g = 1; g < groups; ++g) {
+            const Element* t = tw + 30 * (g - 1);
+            cls(t, [&](auto&& step) ZK_LAMBDA_INLINE {
+                for (int64_t s = 0; s < steps; ++s) {
+                    t = opaque(t);
+                    step(data, t);
+                    data = opaque(data + 2 * L);
+                }
+            });
+        }
     }
 };
 

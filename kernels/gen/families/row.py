@@ -190,7 +190,7 @@ class RowFamily(Family):
             held, k = v.imm
             if held:
                 return 'rowBroadcast(tw + %d)' % (2 * (k - 1))
-            return 'rowBroadcastAt(tw, %d, d)' % (k - 1)
+            return 'rowBroadcast(t + %d)' % (2 * (k - 1))
         return None
 
     def stmt(self, v, body):
@@ -313,7 +313,7 @@ class RowFamily(Family):
                                   'pass (kernels/gen/sizes/row/radices.py).', 'GroupBody', [
             ('plain', 'shell.plain([&](T* d) ZK_LAMBDA_INLINE {', [], False),
             ('class', 'shell.twiddled([&](const T* tw, auto&& steps) ZK_LAMBDA_INLINE {', [], True),
-            ('twiddled', 'steps([&](T* d) ZK_LAMBDA_INLINE {', [], False),
+            ('twiddled', 'steps([&](T* d, const T* t) ZK_LAMBDA_INLINE {', [], False),
         ])
         path = os.path.join(self.out_dir, 'group_fp%d.cpp' % bits)
         files[path] = ''.join([HEADER, '#include "%s"\n\n' % self.shell,
