@@ -75,6 +75,11 @@ ZK_INLINE VecOps<Element>::V rowLoadAt(const Element* p, int64_t v) {
     using O = VecOps<Element>;
     return svld1_vnum(O::template pw<W>(), O::mem(p), v);
 }
+// Entry i of the unit-root pool (`pool`: the pool's start) in every 128-bit segment.
+ZK_INLINE VecOps<Element>::V rowPool(const Element* pool, int i) {
+    using O = VecOps<Element>;
+    return svld1rq(O::all(), O::mem(pool + KernelConstants<Element>::perEntry * i));
+}
 
 template <int R>
 struct RowBody;

@@ -33,6 +33,11 @@ GROUP_MULTADDS = 30 + 10
 # The group twiddles that a class holds in registers; its steps read the others from the
 # class's entries, which costs no more than refilling a spilled register would.
 GROUP_HELD = (1, 2, 3, 4)
+# Radices whose block needs about as many vector registers as there are: they read the pool
+# entries that they use in every block, from a pointer that the compiler may not hoist out
+# of the loop (a read from the pool costs no more than the refill of a spilled register
+# would, and needs no spill). In 32 and 64 it only moves the spills.
+POOL_PER_BLOCK = (18, 20, 21, 24)
 # Stores of points k >= STORE_SPAN go through a pointer out + (k - k mod STORE_SPAN) stride
 # formed once per block, so that a kernel holds at most STORE_SPAN - 1 stride multiples.
 STORE_SPAN = 16
@@ -66,6 +71,19 @@ class RowKernel(Kernel):
         v = super()._new(kind, op, args, imm, level)
         self.sections[v.id] = None if v.const else self.section
         return v
+
+    def pool(self, turns, scaled=False, level=None):
+        """A pool entry; read in every block or tail in the radices POOL_PER_BLOCK."""
+        if self.n in POOL_PER_BLOCK:
+            level = 'step'
+        return super().pool(turns, scaled, level)
+
+    def _const(self, key, kind, op, imm=None, args=(), level=None):
+        # A value read in a section belongs to that section: the block and the tail read
+        # their own.
+        if level in ('phase', 'step'):
+            key = key + (self.section,)
+        return super()._const(key, kind, op, imm, args, level)
 
     def mload(self, addr, width, cond, model):
         """`width` complex values at addr = (pointer, offset in elements) (zeros above;
@@ -186,6 +204,8 @@ class RowFamily(Family):
             if cond is None:
                 return 'O::ld<%d>(%s)' % (w, self._addr(v))
             return 'rowLoad<%d>(%s, %s)' % (w, cond, self._addr(v))
+        if v.op == 'pool' and v.level == 'step':
+            return 'rowPool(pool, %d)' % body.tables.pool_index(v.imm[0])
         if v.op == 'mbc':
             held, k = v.imm
             if held:
@@ -232,9 +252,13 @@ class RowFamily(Family):
         pointers that its operations address from (declared at the section's start)."""
         offsets, local = set(), {}
         for v in kernel.ops:
-            if v.id not in body.live or v.op not in ('mld', 'mst'):
+            if v.id not in body.live:
                 continue
             sec = local.setdefault(kernel.sections[v.id], {})
+            if v.op == 'pool' and v.level == 'step':
+                sec['pool'] = 'const T* const pool = opaque(&unitRootPool[0][0]);'
+            if v.op not in ('mld', 'mst'):
+                continue
             ptr, c = v.imm[0]
             if v.op == 'mld' and ptr != 'd':
                 at = self._vnum(kernel, v)
