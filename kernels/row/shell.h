@@ -100,12 +100,13 @@ struct RowShell {
 
     template <class Body>
     ZK_INLINE void blocks(Body&& body) {
-        for (; count >= L; count -= L) {
+        for (int64_t n = count / L; n > 0; --n) {
             body(in, tw, out);
             in = opaque(in + 2 * R * L);
             tw = opaque(tw + 2 * (R - 1) * L);
             out = opaque(out + 2 * L);
         }
+        count %= L;
     }
     template <class Body>
     ZK_INLINE void tail(Body&& body) {
@@ -146,7 +147,7 @@ struct GroupShell {
     template <class Class>
     ZK_INLINE void twiddled(Class&& cls) {
         for (int64_t g = 1; g < groups; ++g) {
-            const Element* t = tw + 30 * (g - 1);
+            const Element* t = opaque(tw + 30 * (g - 1));
             cls(t, [&](auto&& step) ZK_LAMBDA_INLINE {
                 for (int64_t s = 0; s < steps; ++s) {
                     t = opaque(t);

@@ -14,8 +14,9 @@ broadcast twiddles of one class, level 'phase') and 'twiddled'. The hand-written
 
 Addresses: a memory operation carries (pointer, offset in elements of T) for a load and
 (pointer, point k) for a store at pointer + k stride; the emitter turns a block's whole-vector
-loads into immediate vector-length offsets (from pointers VNUM_REACH vectors apart), and the stores and the group step's rows into k stride held in a register
-(the offsets are call constants, the pointers of far points formed once per block).
+loads into immediate vector-length offsets (from pointers VNUM_REACH vectors apart), and the
+stores and the group step's rows into k stride held in a register (the offsets are call
+constants, the pointers of far points formed once per block).
 
 Expected counts: complex multiply-adds of one block ({R: count}), the same in every build.
 """
@@ -38,6 +39,10 @@ GROUP_HELD = (1, 2, 3, 4)
 # of the loop (a read from the pool costs no more than the refill of a spilled register
 # would, and needs no spill). In 32 and 64 it only moves the spills.
 POOL_PER_BLOCK = (18, 20, 21, 24)
+# From this radix on, the loads at offsets that are no multiple of the vector length go
+# through a pointer per residue as well (an add per block each) instead of an offset
+# register each: the stores' stride multiples leave too few general registers for those.
+RESIDUE_POINTERS = 20
 # Stores of points k >= STORE_SPAN go through a pointer out + (k - k mod STORE_SPAN) stride
 # formed once per block, so that a kernel holds at most STORE_SPAN - 1 stride multiples.
 STORE_SPAN = 16
@@ -199,8 +204,7 @@ class RowFamily(Family):
             _, w, cond, _ = v.imm
             at = self._vnum(body.kernel, v)
             if at is not None:
-                ptr, j, n = at
-                return 'rowLoadAt<%d>(%s, %d)' % (w, self._window(ptr, j), n)
+                return 'rowLoadAt<%d>(%s, %d)' % (w, self._window(*at[:3]), at[3])
             if cond is None:
                 return 'O::ld<%d>(%s)' % (w, self._addr(v))
             return 'rowLoad<%d>(%s, %s)' % (w, cond, self._addr(v))
@@ -219,22 +223,26 @@ class RowFamily(Family):
             return 'rowStoreFirst(pr, %s, %s);' % (self._addr(v), body.n(v.args[0]))
         return 'O::st<O::L>(%s, %s);' % (self._addr(v), body.n(v.args[0]))
 
-    # Addresses. A block's whole-vector load at a multiple of the vector length: vector n
-    # from the pointer of window j = n div VNUM_REACH (VNUM_REACH j vectors on). Every other
-    # load: pointer + elements. A store of point k, or a group row k: k stride from the
+    # Addresses. A block's load at complex offset r + L n (r < L): vector n mod VNUM_REACH
+    # from the pointer of residue r and window j = n div VNUM_REACH (r complex values and
+    # VNUM_REACH j vectors on); below radix RESIDUE_POINTERS only for r = 0. Every other
+    # load: pointer + elements (an offset in a register). A store of point k, or a group row k: k stride from the
     # pointer, or from the pointer of its span of STORE_SPAN points.
     @staticmethod
     def _vnum(kernel, v):
-        """(pointer, window, vector offset) of a block's whole-vector load, else None."""
+        """(pointer, residue, window, vector offset) of a block's load, else None."""
         (ptr, c), _, _, _ = v.imm
-        if kernel.sections[v.id] != 'block' or c % (2 * kernel.L):
+        if kernel.sections[v.id] != 'block':
             return None
-        n = c // (2 * kernel.L)
-        return ptr, n // VNUM_REACH, n % VNUM_REACH
+        r = c // 2 % kernel.L
+        if r and kernel.n < RESIDUE_POINTERS:
+            return None
+        n = (c // 2 - r) // kernel.L
+        return ptr, r, n // VNUM_REACH, n % VNUM_REACH
 
     @staticmethod
-    def _window(ptr, j):
-        return ptr if j == 0 else '%s%d' % (ptr, j)
+    def _window(ptr, r, j):
+        return ptr + ('%d' % j if j else '') + ('_%d' % r if r else '')
 
     @staticmethod
     def _addr(v):
@@ -262,9 +270,10 @@ class RowFamily(Family):
             ptr, c = v.imm[0]
             if v.op == 'mld' and ptr != 'd':
                 at = self._vnum(kernel, v)
-                if at is not None and at[1]:
-                    sec[self._window(ptr, at[1])] = 'const T* const %s = opaque(%s + %d);' % (
-                        self._window(ptr, at[1]), ptr, at[1] * VNUM_REACH * 2 * kernel.L)
+                if at is not None and (at[1] or at[2]):
+                    name = self._window(*at[:3])
+                    sec[name] = 'const T* const %s = opaque(%s + %d);' % (
+                        name, ptr, 2 * (at[1] + at[2] * VNUM_REACH * kernel.L))
                 continue
             if ptr == 'd':
                 if c:

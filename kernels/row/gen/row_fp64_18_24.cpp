@@ -951,6 +951,8 @@ struct RowBody<21> {
         const V zero = O::zero();
         shell.blocks([&](const T* in, const T* tw, T* out) ZK_LAMBDA_INLINE {
             const T* const in1 = opaque(in + 32);
+            const T* const in1_1 = opaque(in + 34);
+            const T* const in2_1 = opaque(in + 66);
             T* const out1 = out + o16;
             const T* const pool = opaque(&unitRootPool[0][0]);
             const T* const tw1 = opaque(tw + 32);
@@ -966,17 +968,17 @@ struct RowBody<21> {
             const V t9 = rowLoadAt<2>(in1, 0);
             const V t10 = rowLoadAt<2>(in1, 1);
             const V t11 = rowLoadAt<1>(in1, 2);
-            const V t12 = O::ld<2>(in + 42);
-            const V t13 = O::ld<2>(in + 46);
-            const V t14 = O::ld<2>(in + 50);
-            const V t15 = O::ld<2>(in + 54);
-            const V t16 = O::ld<2>(in + 58);
-            const V t17 = O::ld<2>(in + 62);
-            const V t18 = O::ld<2>(in + 66);
-            const V t19 = O::ld<2>(in + 70);
-            const V t20 = O::ld<2>(in + 74);
-            const V t21 = O::ld<2>(in + 78);
-            const V t22 = O::ld<1>(in + 82);
+            const V t12 = rowLoadAt<2>(in1_1, 2);
+            const V t13 = rowLoadAt<2>(in1_1, 3);
+            const V t14 = rowLoadAt<2>(in1_1, 4);
+            const V t15 = rowLoadAt<2>(in1_1, 5);
+            const V t16 = rowLoadAt<2>(in1_1, 6);
+            const V t17 = rowLoadAt<2>(in1_1, 7);
+            const V t18 = rowLoadAt<2>(in2_1, 0);
+            const V t19 = rowLoadAt<2>(in2_1, 1);
+            const V t20 = rowLoadAt<2>(in2_1, 2);
+            const V t21 = rowLoadAt<2>(in2_1, 3);
+            const V t22 = rowLoadAt<1>(in2_1, 4);
             const V t23 = O::zip1(t1, t12);
             const V t24 = O::zip2(t1, t12);
             const V t25 = O::zip1(t2, t13);
