@@ -100,13 +100,12 @@ struct RowShell {
 
     template <class Body>
     ZK_INLINE void blocks(Body&& body) {
-        for (int64_t n = count / L; n > 0; --n) {
+        for (; count >= L; count -= L) {
             body(in, tw, out);
             in = opaque(in + 2 * R * L);
             tw = opaque(tw + 2 * (R - 1) * L);
             out = opaque(out + 2 * L);
         }
-        count %= L;
     }
     template <class Body>
     ZK_INLINE void tail(Body&& body) {
