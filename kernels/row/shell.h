@@ -11,10 +11,12 @@
 //
 // Addressing: a block reads its inputs and twiddles as whole vectors at multiples of the
 // vector length from one pointer (the immediate `mul vl` offsets 0 .. 7, and a pointer 8
-// vectors on for each further 8) and writes point k at out + k os with k os held in a
-// register (`[out, xk, lsl #n]`); the group step reads and writes row k at d + k stride the
-// same way. The offsets are computed once per call and hidden from the optimiser, which
-// would otherwise rebuild them in every block as a chain of adds.
+// vectors on for each further 8; the larger radices read at the offsets off the vector
+// length from a pointer per residue the same way, the others from offset registers) and
+// writes point k at out + k os with k os held in a register (`[out, xk, lsl #n]`); the
+// group step reads and writes row k at d + k stride the same way. The offsets are computed
+// once per call and hidden from the optimiser, which would otherwise rebuild them in every
+// block as a chain of adds.
 #pragma once
 
 #include <cstdint>
