@@ -5,8 +5,18 @@
 // in, the R - 1 twiddle vectors from tw, output k at out + k os), `tail` the pass over the
 // last rem = count mod L columns (1 <= rem < L), whose loads of the columns past rem are
 // empty and whose stores write the first rem lanes. `GroupBody<16>::run<F>(aux, shell)` hands over
-// the untwiddled 16-point step, and the class program that broadcasts the 15 twiddles of
-// one class and then runs its twiddled steps. F selects the forward direction.
+// the untwiddled 16-point step, and the class program that broadcasts the twiddles of one
+// class that stay in registers and then runs its twiddled steps, which read the others from
+// the class's table entries in every step. F selects the forward direction.
+//
+// Addressing: a block reads its inputs and twiddles as whole vectors at multiples of the
+// vector length from one pointer (the immediate `mul vl` offsets 0 .. 7, and a pointer 8
+// vectors on for each further 8; the larger radices read at the offsets off the vector
+// length from a pointer per residue the same way, the others from offset registers) and
+// writes point k at out + k os with k os held in a register (`[out, xk, lsl #n]`); the
+// group step reads and writes row k at d + k stride the same way. The offsets are computed
+// once per call and hidden from the optimiser, which would otherwise rebuild them in every
+// block as a chain of adds.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +60,29 @@ ZK_INLINE typename VecOps<T>::V rowBroadcast(const T* p) {
     }
 }
 
+// x, which the optimiser may no longer derive from anything: an offset stays in a register,
+// a pointer advanced through it is no induction variable that loop strength reduction would
+// rewrite (it turns the stores' scaled register offsets into an add per point), and a
+// pointer 8 vectors on is not folded back into its origin, where the immediate offsets
+// from it would not reach.
+template <class X>
+ZK_INLINE X opaque(X x) {
+    asm("" : "+r"(x));
+    return x;
+}
+// The first W complex values of the vector v vector lengths from p (0 <= v < 8: an immediate
+// offset).
+template <int W>
+ZK_INLINE VecOps<Element>::V rowLoadAt(const Element* p, int64_t v) {
+    using O = VecOps<Element>;
+    return svld1_vnum(O::template pw<W>(), O::mem(p), v);
+}
+// Entry i of the unit-root pool (`pool`: the pool's start) in every 128-bit segment.
+ZK_INLINE VecOps<Element>::V rowPool(const Element* pool, int i) {
+    using O = VecOps<Element>;
+    return svld1rq(O::all(), O::mem(pool + KernelConstants<Element>::perEntry * i));
+}
+
 template <int R>
 struct RowBody;
 template <int Radix>
@@ -64,18 +97,21 @@ struct RowShell {
     const Element* in;
     Element* out;
 
+    // k os, for the stores of point k.
+    ZK_INLINE int64_t outOffset(int k) const { return opaque(k * os); }
+
     template <class Body>
     ZK_INLINE void blocks(Body&& body) {
         for (; count >= L; count -= L) {
-            body(in, tw, out, os);
-            in += 2 * R * L;
-            tw += 2 * (R - 1) * L;
-            out += 2 * L;
+            body(in, tw, out);
+            in = opaque(in + 2 * R * L);
+            tw = opaque(tw + 2 * (R - 1) * L);
+            out = opaque(out + 2 * L);
         }
     }
     template <class Body>
     ZK_INLINE void tail(Body&& body) {
-        if (count > 0) body(in, tw, out, os, count);
+        if (count > 0) body(in, tw, out, count);
     }
 };
 
@@ -96,21 +132,31 @@ struct GroupShell {
     const Element* tw;
     Element* data;
 
-    template <class Step>
-    ZK_INLINE void run(Step&& step) {
-        for (int64_t s = 0; s < steps; ++s) {
-            step(data, stride);
-            data += 2 * L;
-        }
-    }
+    // k stride, for row k of a step.
+    ZK_INLINE int64_t rowOffset(int k) const { return opaque(k * stride); }
+
     template <class Step>
     ZK_INLINE void plain(Step&& step) {
-        run(step);
+        for (int64_t s = 0; s < steps; ++s) {
+            step(data);
+            data = opaque(data + 2 * L);
+        }
     }
+    // The steps of class g get the class's entries as `t`, a pointer that is new to the
+    // optimiser in every step: the twiddles that the class does not hold in registers are
+    // read from the table in each step, not hoisted out of the loop and spilled.
     template <class Class>
     ZK_INLINE void twiddled(Class&& cls) {
-        for (int64_t g = 1; g < groups; ++g)
-            cls(tw + 30 * (g - 1), [&](auto&& step) ZK_LAMBDA_INLINE { run(step); });
+        for (int64_t g = 1; g < groups; ++g) {
+            const Element* t = opaque(tw + 30 * (g - 1));
+            cls(t, [&](auto&& step) ZK_LAMBDA_INLINE {
+                for (int64_t s = 0; s < steps; ++s) {
+                    t = opaque(t);
+                    step(data, t);
+                    data = opaque(data + 2 * L);
+                }
+            });
+        }
     }
 };
 

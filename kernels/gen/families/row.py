@@ -12,6 +12,12 @@ The group pass has the sections 'plain' (an untwiddled 16-point step), 'class' (
 broadcast twiddles of one class, level 'phase') and 'twiddled'. The hand-written shells
 (kernels/row/shell.h) run the sections over blocks, tails and classes.
 
+Addresses: a memory operation carries (pointer, offset in elements of T) for a load and
+(pointer, point k) for a store at pointer + k stride; the emitter turns a block's whole-vector
+loads into immediate vector-length offsets (from pointers VNUM_REACH vectors apart), and the
+stores and the group step's rows into k stride held in a register (the offsets are call
+constants, the pointers of far points formed once per block).
+
 Expected counts: complex multiply-adds of one block ({R: count}), the same in every build.
 """
 import os
@@ -25,6 +31,24 @@ from families.base import HEADER, Family
 
 ROW_SIZES = [2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 15, 16, 18, 20, 21, 24, 32, 64]
 GROUP_MULTADDS = 30 + 10
+# The group twiddles that a class holds in registers; its steps read the others from the
+# class's entries, which costs no more than refilling a spilled register would.
+GROUP_HELD = (1, 2, 3, 4)
+# Radices whose block needs about as many vector registers as there are: they read the pool
+# entries that they use in every block, from a pointer that the compiler may not hoist out
+# of the loop (a read from the pool costs no more than the refill of a spilled register
+# would, and needs no spill). In 32 and 64 it only moves the spills.
+POOL_PER_BLOCK = (18, 20, 21, 24)
+# From this radix on, the loads at offsets that are no multiple of the vector length go
+# through a pointer per residue as well (an add per block each) instead of an offset
+# register each: the stores' stride multiples leave too few general registers for those.
+RESIDUE_POINTERS = 20
+# Stores of points k >= STORE_SPAN go through a pointer out + (k - k mod STORE_SPAN) stride
+# formed once per block, so that a kernel holds at most STORE_SPAN - 1 stride multiples.
+STORE_SPAN = 16
+# The immediate vector-length offsets in use: 0 .. 7 (the instructions take -8 .. 7, but the
+# compiler turns some negative ones into a subtraction of their own).
+VNUM_REACH = 8
 
 
 def tail_row_length(R, L):
@@ -53,34 +77,50 @@ class RowKernel(Kernel):
         self.sections[v.id] = None if v.const else self.section
         return v
 
+    def pool(self, turns, scaled=False, level=None):
+        """A pool entry; read in every block or tail in the radices POOL_PER_BLOCK."""
+        if self.n in POOL_PER_BLOCK:
+            level = 'step'
+        return super().pool(turns, scaled, level)
+
+    def _const(self, key, kind, op, imm=None, args=(), level=None):
+        # A value read in a section belongs to that section: the block and the tail read
+        # their own.
+        if level in ('phase', 'step'):
+            key = key + (self.section,)
+        return super()._const(key, kind, op, imm, args, level)
+
     def mload(self, addr, width, cond, model):
-        """`width` complex values at addr (zeros above; nothing read and zero when the C++
-        condition cond is false). model: ('x', point, t) input points from `point` on, of
+        """`width` complex values at addr = (pointer, offset in elements) (zeros above;
+        nothing read and zero when the C++ condition cond is false). model: ('x', point, t) input points from `point` on, of
         tail column t (None: always present); ('t', exps, t) twiddles w^e, e in exps."""
         return self._new('v', 'mld', (), (addr, width, cond, model), level='step')
 
-    def mbroadcast(self, addr, k):
-        """The group twiddle of point k at addr, in every lane, once per class."""
-        return self._new('v', 'mbc', (), (addr, k), level='phase')
+    def mbroadcast(self, k, held):
+        """The group twiddle of point k (entry k - 1 of the class) in every lane: read once per
+        class and held in a register when `held`, else read from the class's entries in
+        every step."""
+        return self._new('v', 'mbc', (), (held, k), level='phase' if held else 'step')
 
     def mstore(self, addr, v, tail, point):
-        """v stored at addr (in the tail its first rem lanes); the model's output `point`."""
+        """v stored at addr = (pointer, k): pointer + k stride (in the tail its first rem
+        lanes); the model's output `point`."""
         self._new(None, 'mst', (v,), (addr, tail, point), level='step')
 
     def row_pass(self, dft):
         R, L = self.n, self.L
         self.section = 'block'
         nq = -(-R // L)
-        cols = [[self.mload('in + %d' % (2 * (i * R + q * L)), min(L, R - q * L), None,
+        cols = [[self.mload(('in', 2 * (i * R + q * L)), min(L, R - q * L), None,
                             ('x', i * R + q * L, None)) for q in range(nq)] for i in range(L)]
         pts = []
         for q in range(nq):
             pts += interleave_rounds(self, [c[q] for c in cols])[:min(L, R - q * L)]
-        a = [pts[0]] + [self.cmul(self.mload('tw + %d' % (2 * (m - 1) * L), L, None,
+        a = [pts[0]] + [self.cmul(self.mload(('tw', 2 * (m - 1) * L), L, None,
                                              ('t', [sim.row_block_exp(i, m) for i in range(L)], None)),
                                   pts[m]) for m in range(1, R)]
         for k, y in enumerate(dft(self, a)):
-            self.mstore('out + %d * os' % k, y, False, k)
+            self.mstore(('out', k), y, False, k)
         self.section = 'tail'
         P = tail_row_length(R, L)
         base = 1 if P == R - 1 else 0
@@ -92,33 +132,34 @@ class RowKernel(Kernel):
             row = []
             for q in range(nq):
                 w, first = min(L, npts - q * L), base + q * L
-                x = self.mload('in + %d' % (2 * (t * R + first)), w, cond, ('x', t * R + first, t))
-                tw = self.mload('tw + %d' % (2 * (t * P + q * L)), w, cond,
+                x = self.mload(('in', 2 * (t * R + first)), w, cond, ('x', t * R + first, t))
+                tw = self.mload(('tw', 2 * (t * P + q * L)), w, cond,
                                 ('t', [sim.row_tail_exp(t, first + j) for j in range(w)], t))
                 row.append(self.cmul(tw, x))
             prods.append(row)
             if base:
-                firsts.append(self.mload('in + %d' % (2 * t * R), 1, cond, ('x', t * R, t)))
+                firsts.append(self.mload(('in', 2 * t * R), 1, cond, ('x', t * R, t)))
         pts = [interleave_rounds(self, firsts + [None])[0]] if base else []
         for q in range(nq):
             pts += interleave_rounds(self, [r[q] for r in prods] + [None])[:min(L, npts - q * L)]
         for k, y in enumerate(dft(self, pts)):
-            self.mstore('out + %d * os' % k, y, True, k)
+            self.mstore(('out', k), y, True, k)
 
     def group_pass(self, dft16):
         L = self.L
 
         def step(tw):
-            y = [self.mload('d + %d * st' % k, L, None, ('x', k * L, None)) for k in range(16)]
+            y = [self.mload(('d', k), L, None, ('x', k * L, None)) for k in range(16)]
             if tw:
-                y = [y[0]] + [self.cmul(tw[k - 1], y[k]) for k in range(1, 16)]
+                y = [y[0]] + [self.cmul(tw[k - 1] or self.mbroadcast(k, False), y[k])
+                              for k in range(1, 16)]
             for q, x in enumerate(dft16(self, y)):
-                self.mstore('d + %d * st' % q, x, False, q)
+                self.mstore(('d', q), x, False, q)
 
         self.section = 'plain'
         step(None)
         self.section = 'class'
-        tw = [self.mbroadcast('tw + %d' % (2 * (k - 1)), k) for k in range(1, 16)]
+        tw = [self.mbroadcast(k, True) if k in GROUP_HELD else None for k in range(1, 16)]
         self.section = 'twiddled'
         step(tw)
 
@@ -160,29 +201,103 @@ class RowFamily(Family):
 
     def expr(self, v, body):
         if v.op == 'mld':
-            addr, w, cond, _ = v.imm
+            _, w, cond, _ = v.imm
+            at = self._vnum(body.kernel, v)
+            if at is not None:
+                return 'rowLoadAt<%d>(%s, %d)' % (w, self._window(*at[:3]), at[3])
             if cond is None:
-                return 'O::ld<%d>(%s)' % (w, addr)
-            return 'rowLoad<%d>(%s, %s)' % (w, cond, addr)
+                return 'O::ld<%d>(%s)' % (w, self._addr(v))
+            return 'rowLoad<%d>(%s, %s)' % (w, cond, self._addr(v))
+        if v.op == 'pool' and v.level == 'step':
+            return 'rowPool(pool, %d)' % body.tables.pool_index(v.imm[0])
         if v.op == 'mbc':
-            return 'rowBroadcast(%s)' % v.imm[0]
+            held, k = v.imm
+            if held:
+                return 'rowBroadcast(tw + %d)' % (2 * (k - 1))
+            return 'rowBroadcast(t + %d)' % (2 * (k - 1))
         return None
 
     def stmt(self, v, body):
-        addr, tail, _ = v.imm
+        _, tail, _ = v.imm
         if tail:
-            return 'rowStoreFirst(pr, %s, %s);' % (addr, body.n(v.args[0]))
-        return 'O::st<O::L>(%s, %s);' % (addr, body.n(v.args[0]))
+            return 'rowStoreFirst(pr, %s, %s);' % (self._addr(v), body.n(v.args[0]))
+        return 'O::st<O::L>(%s, %s);' % (self._addr(v), body.n(v.args[0]))
+
+    # Addresses. A block's load at complex offset r + L n (r < L): vector n mod VNUM_REACH
+    # from the pointer of residue r and window j = n div VNUM_REACH (r complex values and
+    # VNUM_REACH j vectors on); below radix RESIDUE_POINTERS only for r = 0. Every other
+    # load: pointer + elements (an offset in a register). A store of point k, or a group row k: k stride from the
+    # pointer, or from the pointer of its span of STORE_SPAN points.
+    @staticmethod
+    def _vnum(kernel, v):
+        """(pointer, residue, window, vector offset) of a block's load, else None."""
+        (ptr, c), _, _, _ = v.imm
+        if kernel.sections[v.id] != 'block':
+            return None
+        r = c // 2 % kernel.L
+        if r and kernel.n < RESIDUE_POINTERS:
+            return None
+        n = (c // 2 - r) // kernel.L
+        return ptr, r, n // VNUM_REACH, n % VNUM_REACH
+
+    @staticmethod
+    def _window(ptr, r, j):
+        return ptr + ('%d' % j if j else '') + ('_%d' % r if r else '')
+
+    @staticmethod
+    def _addr(v):
+        ptr, c = v.imm[0]
+        if v.op == 'mld' and ptr != 'd':
+            return '%s + %d' % (ptr, c) if c else ptr
+        if ptr == 'd':
+            return 'd + s%d' % c if c else 'd'
+        j, r = divmod(c, STORE_SPAN)
+        base = 'out%d' % j if j else 'out'
+        return '%s + o%d' % (base, r) if r else base
+
+    def pointers(self, kernel, body):
+        """The call constants of the addresses (the stride multiples) and, per section, the
+        pointers that its operations address from (declared at the section's start)."""
+        offsets, local = set(), {}
+        for v in kernel.ops:
+            if v.id not in body.live:
+                continue
+            sec = local.setdefault(kernel.sections[v.id], {})
+            if v.op == 'pool' and v.level == 'step':
+                sec['pool'] = 'const T* const pool = opaque(&unitRootPool[0][0]);'
+            if v.op not in ('mld', 'mst'):
+                continue
+            ptr, c = v.imm[0]
+            if v.op == 'mld' and ptr != 'd':
+                at = self._vnum(kernel, v)
+                if at is not None and (at[1] or at[2]):
+                    name = self._window(*at[:3])
+                    sec[name] = 'const T* const %s = opaque(%s + %d);' % (
+                        name, ptr, 2 * (at[1] + at[2] * VNUM_REACH * kernel.L))
+                continue
+            if ptr == 'd':
+                if c:
+                    offsets.add(('s', c, 'shell.rowOffset(%d)' % c))
+                continue
+            j, r = divmod(c, STORE_SPAN)
+            if r:
+                offsets.add(('o', r, 'shell.outOffset(%d)' % r))
+            if j:
+                offsets.add(('o', j * STORE_SPAN, 'shell.outOffset(%d)' % (j * STORE_SPAN)))
+                sec['out%d' % j] = 'T* const out%d = out + o%d;' % (j, j * STORE_SPAN)
+        calls = ['        const int64_t %s%d = %s;' % o for o in sorted(offsets)]
+        return calls, {k: [d[n] for n in sorted(d)] for k, d in local.items()}
 
     def emit_sections(self, kernel, body, comment, struct, opens):
         """The body struct: call constants, then one lambda per section; `opens` lists
         (section, opening line, lines after it, nested) in order."""
-        lines = body.open_run(comment, struct, 'bool F, class Shell', 'Shell&& shell')
+        calls, local = self.pointers(kernel, body)
+        lines = body.open_run(comment, struct, 'bool F, class Shell', 'Shell&& shell', calls)
         depth = 2
         for sec, opening, after, nested in opens:
             ind = '    ' * depth
             lines.append(ind + opening)
-            lines += [ind + '    ' + a for a in after]
+            lines += [ind + '    ' + a for a in after + local.get(sec, [])]
             for v in kernel.ops:
                 if kernel.sections[v.id] != sec or v.id not in body.live or v.const:
                     continue
@@ -201,9 +316,9 @@ class RowFamily(Family):
     def emit(self, kernel, tables, source):
         body = Body(kernel, tables, self)
         return self.emit_sections(kernel, body, 'Radix %d (%s).' % (kernel.n, source), 'RowBody', [
-            ('block', 'shell.blocks([&](const T* in, const T* tw, T* out, int64_t os) ZK_LAMBDA_INLINE {',
+            ('block', 'shell.blocks([&](const T* in, const T* tw, T* out) ZK_LAMBDA_INLINE {',
              [], False),
-            ('tail', 'shell.tail([&](const T* in, const T* tw, T* out, int64_t os, int64_t rem) '
+            ('tail', 'shell.tail([&](const T* in, const T* tw, T* out, int64_t rem) '
              'ZK_LAMBDA_INLINE {', ['const svbool_t pr = rowFirst(rem);'], False),
         ]) + '\nZELK_ROW_KERNELS(%d)\n' % kernel.n
 
@@ -229,9 +344,9 @@ class RowFamily(Family):
                                        % (bits, k.multadds('twiddled')))
         text = self.emit_sections(k, Body(k, tables, self), 'The 16-point step of the radix-16 group '
                                   'pass (kernels/gen/sizes/row/radices.py).', 'GroupBody', [
-            ('plain', 'shell.plain([&](T* d, int64_t st) ZK_LAMBDA_INLINE {', [], False),
+            ('plain', 'shell.plain([&](T* d) ZK_LAMBDA_INLINE {', [], False),
             ('class', 'shell.twiddled([&](const T* tw, auto&& steps) ZK_LAMBDA_INLINE {', [], True),
-            ('twiddled', 'steps([&](T* d, int64_t st) ZK_LAMBDA_INLINE {', [], False),
+            ('twiddled', 'steps([&](T* d, const T* t) ZK_LAMBDA_INLINE {', [], False),
         ])
         path = os.path.join(self.out_dir, 'group_fp%d.cpp' % bits)
         files[path] = ''.join([HEADER, '#include "%s"\n\n' % self.shell,
