@@ -146,6 +146,19 @@ struct Ops<double> {
     static ZK_INLINE V dupLane(V a) { return svdupq_lane(a, I); }
 };
 
+// x as a value the optimiser knows nothing about: it can neither rebuild it from the values
+// it was formed from nor move work that uses it out of a loop. The loop shells pass their
+// advancing pointers and offsets through it once per step, so that clang addresses each
+// point from a base and a register offset (or an immediate vector offset) instead of
+// deriving one pointer per point (an add chain in every step, or pointers that spill), and
+// loop strength reduction does not turn scaled register offsets back into adds. It emits no
+// instruction.
+template <class X>
+ZK_INLINE X opaque(X x) {
+    asm("" : "+r"(x));
+    return x;
+}
+
 // The operations the generated bodies call, written once on top of the per-type parts.
 template <class T>
 struct VecOps : Ops<T> {

@@ -36,16 +36,6 @@ inline constexpr int colTwid = int(ColKind::ColTwid);
 template <int N>
 struct ColBody;
 
-// From here on the optimiser takes x as a value it knows nothing about: it can neither
-// rebuild it from the values it was formed from nor move work that uses it out of a loop.
-// The steps pass their offsets and bases through this once per step, so that clang
-// addresses each point from a base and a register offset instead of deriving one pointer
-// per point (an add chain in every step, or N pointers that spill to the stack).
-template <class X>
-ZK_INLINE void opaque(X& x) {
-    asm("" : "+r"(x));
-}
-
 // The points of the current step's columns on one side (the input or the output): point
 // 8g + j lies at base + off[g] * 8 + off[j], off[j] = j * stride. A step forms one pointer
 // per group of eight points (a shifted add) and reaches each point of the group through
@@ -61,8 +51,8 @@ struct ColPoints {
     }
     // Hides the base and the offsets for the coming step.
     ZK_INLINE void hide() {
-        opaque(base);
-        for (int j = 1; j < G; ++j) opaque(off[j]);
+        base = opaque(base);
+        for (int j = 1; j < G; ++j) off[j] = opaque(off[j]);
     }
     template <int P>
     ZK_INLINE E* at() const {
@@ -88,7 +78,7 @@ struct ColTwiddles {
         for (int k = 0; k < bases; ++k) base[k] = static_cast<const T*>(aux) + 2 * (perBase * k + bias);
     }
     ZK_INLINE void hide() {
-        for (int k = 0; k < bases; ++k) opaque(base[k]);
+        for (int k = 0; k < bases; ++k) base[k] = opaque(base[k]);
     }
     template <int M>
     ZK_INLINE const T* at() const {

@@ -60,16 +60,6 @@ ZK_INLINE typename VecOps<T>::V rowBroadcast(const T* p) {
     }
 }
 
-// x, which the optimiser may no longer derive from anything: an offset stays in a register,
-// a pointer advanced through it is no induction variable that loop strength reduction would
-// rewrite (it turns the stores' scaled register offsets into an add per point), and a
-// pointer 8 vectors on is not folded back into its origin, where the immediate offsets
-// from it would not reach.
-template <class X>
-ZK_INLINE X opaque(X x) {
-    asm("" : "+r"(x));
-    return x;
-}
 // The first W complex values of the vector v vector lengths from p (0 <= v < 8: an immediate
 // offset).
 template <int W>
