@@ -23,17 +23,39 @@ int32_t cacheSizeKiB(const Configuration& config, Parameter parameter, int level
     return configured > 0 ? configured : detectDataCache(level).sizeKiB;
 }
 
-// Query answer shared by both factories: the records, then a cache lookup or the size.
-template <class T>
-int64_t answerQuery(FftSeqFactoryCC<T>& cacheOwner, Family<T> family, uint64_t rank,
-                    const FftDim* dims, int factorMode, bool contiguous, int flags,
+// A rank whose signed reading is negative describes no array of dimensions: such a request
+// is answered as an invalid one without reading dims.
+constexpr bool rankInRange(uint64_t rank) {
+    return rank <= uint64_t(int64Max);
+}
+
+// Query answer shared by both factories: the records, then a cache lookup or the size. A
+// shape whose sizes or tables are not addressable is answered as an invalid one.
+template <class T, class D>
+int64_t answerQuery(FftSeqFactoryCC<T>& cacheOwner, Family<T> family, const D& factory, uint64_t rank,
+                    const FftDim* dims, bool outOfPlace, int factorMode, bool contiguous, int flags,
                     FactorList& list, TwiddleBuffer<T>& cached) {
+    const size_t start = list.size();
     buildFactorList<T>(rank, dims, factorMode, &list);
+    int64_t size = factory.checkedTwiddleSize(rank, dims, nullptr, list.data() + start, outOfPlace);
+    if (size < 0) {
+        list.resize(start);
+        list.push_back(0);
+        size = 0;
+    }
     if (flags & useTwiddleCache) {
         cacheOwner.lookupTwiddleCache(family, rank, dims, contiguous, cached);
         if (cached) return 0;
     }
-    return twiddleSize<T>(rank, dims, factorMode, list.data());
+    return size;
+}
+
+// The twiddle size of the records, or -1 when some size of the request is not addressable.
+template <class T>
+int64_t fittingTwiddleSize(uint64_t rank, const FftDim* dims, DataLayout layout, const FftBatch* batch,
+                           bool outOfPlace, int factorMode, const int32_t* factors) {
+    if (!requestSizesFit<T>(rank, dims, layout, batch, outOfPlace)) return -1;
+    return twiddleSize<T>(rank, dims, factorMode, factors);
 }
 
 // Sets n to next (a length >= n, or -1 when there is none to move to); true when n changed.
@@ -87,15 +109,18 @@ template <class T>
 int64_t FftSeqFactoryCC<T>::query(uint64_t rank, const FftDim* dims, bool outOfPlace, int flags,
                                   FactorList& list, TwiddleBuffer<T>& cached) {
     if (rank == 0) return 0;
+    if (!rankInRange(rank)) {
+        list.push_back(0);
+        return 0;
+    }
     const bool contiguous = lastContiguous(rank, dims, outOfPlace);
-    return answerQuery<T>(*this, Family::Complex, rank, dims,
-                          contiguous ? contiguousLast : allStrided, contiguous, flags, list,
-                          cached);
+    return answerQuery<T>(*this, Family::Complex, *this, rank, dims, outOfPlace,
+                          contiguous ? contiguousLast : allStrided, contiguous, flags, list, cached);
 }
 
 template <class T>
 bool FftSeqFactoryCC<T>::roundUp(uint64_t rank, FftDim* dims, bool outOfPlace) const {
-    if (rank == 0) return false;
+    if (rank == 0 || !rankInRange(rank)) return false;
     const bool changed = roundOuterDims<T>(rank, dims);
     int64_t& n = dims[rank - 1].n;
     const int64_t next = lastContiguous(rank, dims, outOfPlace) ? nextContiguousLength<T>(n)
@@ -106,9 +131,22 @@ bool FftSeqFactoryCC<T>::roundUp(uint64_t rank, FftDim* dims, bool outOfPlace) c
 template <class T>
 int64_t FftSeqFactoryCC<T>::twiddleSizeFor(uint64_t rank, const FftDim* dims,
                                            const int32_t* factors, bool outOfPlace) const {
+    if (!rankInRange(rank)) return 0;
+    return std::max<int64_t>(checkedTwiddleSize(rank, dims, nullptr, factors, outOfPlace), 0);
+}
+
+template <class T>
+int64_t FftSeqFactoryCC<T>::checkedTwiddleSize(uint64_t rank, const FftDim* dims, const FftBatch* batch,
+                                               const int32_t* factors, bool outOfPlace) const {
     if (rank == 0) return 0;
-    const int mode = lastContiguous(rank, dims, outOfPlace) ? contiguousLast : allStrided;
-    return twiddleSize<T>(rank, dims, mode, factors);
+    // Rank -1 asks create for a column plan: one strided dimension over the batch's columns.
+    if (rank == uint64_t(columnPlanRank))
+        return fittingTwiddleSize<T>(1, dims, DataLayout::ComplexColumns, batch, outOfPlace, allStrided, factors);
+    if (!rankInRange(rank)) return -1;
+    const bool contiguous = lastContiguous(rank, dims, outOfPlace);
+    const DataLayout layout = rank == 1 && !contiguous ? DataLayout::ComplexColumns : DataLayout::Complex;
+    return fittingTwiddleSize<T>(rank, dims, layout, batch, outOfPlace, contiguous ? contiguousLast : allStrided,
+                                 factors);
 }
 
 template <class T>
@@ -194,6 +232,10 @@ template <class T>
 int64_t FftSeqFactoryRC<T>::query(uint64_t rank, const FftDim* dims, bool outOfPlace, int flags,
                                   FactorList& list, TwiddleBuffer<T>& cached) {
     if (rank == 0) return 0;
+    if (!rankInRange(rank)) {
+        list.push_back(0);
+        return 0;
+    }
     // Real data must be unit-stride in the last dimension, and out of place the half
     // spectrum must be contiguous complex values.
     const FftDim& last = dims[rank - 1];
@@ -204,13 +246,13 @@ int64_t FftSeqFactoryRC<T>::query(uint64_t rank, const FftDim* dims, bool outOfP
         list.push_back(0);
         return 0;
     }
-    return answerQuery<T>(*innerFactory, Family<T>::Real, rank, dims, realFactorMode<T>(last.n), true,
-                          flags, list, cached);
+    return answerQuery<T>(*innerFactory, Family<T>::Real, *this, rank, dims, outOfPlace,
+                          realFactorMode<T>(last.n), true, flags, list, cached);
 }
 
 template <class T>
 bool FftSeqFactoryRC<T>::roundUp(uint64_t rank, FftDim* dims, bool) const {
-    if (rank == 0) return false;
+    if (rank == 0 || !rankInRange(rank)) return false;
     const bool changed = roundOuterDims<T>(rank, dims);
     int64_t& n = dims[rank - 1].n;
     constexpr int64_t E = elementsPerVector<T>;
@@ -227,8 +269,17 @@ bool FftSeqFactoryRC<T>::roundUp(uint64_t rank, FftDim* dims, bool) const {
 
 template <class T>
 int64_t FftSeqFactoryRC<T>::twiddleSizeFor(uint64_t rank, const FftDim* dims,
-                                           const int32_t* factors, bool) const {
-    return rank == 0 ? 0 : twiddleSize<T>(rank, dims, realFactorMode<T>(dims[rank - 1].n), factors);
+                                           const int32_t* factors, bool outOfPlace) const {
+    return std::max<int64_t>(checkedTwiddleSize(rank, dims, nullptr, factors, outOfPlace), 0);
+}
+
+template <class T>
+int64_t FftSeqFactoryRC<T>::checkedTwiddleSize(uint64_t rank, const FftDim* dims, const FftBatch* batch,
+                                               const int32_t* factors, bool outOfPlace) const {
+    if (rank == 0) return 0;
+    if (!rankInRange(rank)) return -1;
+    return fittingTwiddleSize<T>(rank, dims, outOfPlace ? DataLayout::RealOoplace : DataLayout::RealInplace,
+                                 batch, outOfPlace, realFactorMode<T>(dims[rank - 1].n), factors);
 }
 
 template <class T>
@@ -257,8 +308,10 @@ std::unique_ptr<SplitC2RPlan<T>> FftSeqFactoryRC<T>::createSplitC2R(uint64_t ran
                                                                    const FftBatch* batch,
                                                                    const int32_t* factors,
                                                                    TwiddleBuffer<T>& buffer) {
-    if (rank == 0 || rank > uint64_t(INT64_MAX)) return nullptr;
-    return sve256::createSplitC2R<T>(*this, int64_t(rank), dims, batch, const_cast<int32_t*>(factors), buffer);
+    if (rank == 0 || !requestSizesFit<T>(rank, dims, DataLayout::SplitStage, batch, true)) return nullptr;
+    auto stage = sve256::createSplitC2R<T>(*this, int64_t(rank), dims, batch, const_cast<int32_t*>(factors), buffer);
+    if (stage && !workspaceFits<T>(stage->workspaceSize())) stage.reset();
+    return stage;
 }
 
 template std::string factoryName<Element>(const char*);

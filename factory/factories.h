@@ -7,6 +7,7 @@
 #include <shared_mutex>
 #include <string>
 
+#include "factory/checked_size.h"
 #include "kernels/precision.h"
 #include "plans/complex/plan.h"
 #include "zelk/core.h"
@@ -79,15 +80,19 @@ class FftSeqFactory : public Factory<T, In, std::complex<T>> {
     std::unique_ptr<Plan<T, P>> create(uint64_t rank, const FftDim* dims, const FftBatch* batch,
                                        int flags, const int32_t* factors,
                                        TwiddleBuffer<T>& buffer) {
+        // A request some of whose sizes are not addressable gets no plan, as its query
+        // answered it as an invalid one (or the batch or the plan's work memory are too large).
+        if (self().checkedTwiddleSize(rank, dims, batch, factors, P == fft::Placement::Ooplace) < 0)
+            return nullptr;
         // The records are handed on writable: a plan may flag its own record while it
         // builds its sub-plans, and restores it before it returns.
         int32_t* records = const_cast<int32_t*>(factors);
         if (rank == 0 || !(flags & useTwiddleCache) || !buffer || !isUnwritten(buffer.get()))
-            return self().template build<P>(rank, dims, batch, records, buffer);
+            return buildWithin<P>(rank, dims, batch, records, buffer);
         auto& cache = self().cacheOwner();
         auto lock = cache.lockTwiddleCache(D::cacheFamily, rank, dims,
                                            self().cacheContiguity(rank, dims, P), buffer);
-        if (!lock.owns_lock()) return self().template build<P>(rank, dims, batch, records, buffer);
+        if (!lock.owns_lock()) return buildWithin<P>(rank, dims, batch, records, buffer);
         // A miss made the caller's unwritten buffer the cache entry. If no plan comes of it
         // (or the build throws), the entry goes before the lock is released: a later
         // request would otherwise be handed the marked buffer and write it outside the lock.
@@ -98,8 +103,17 @@ class FftSeqFactory : public Factory<T, In, std::complex<T>> {
                 if (!built) cache.dropTwiddleCacheEntry();
             }
         } guard{cache};
-        auto plan = self().template build<P>(rank, dims, batch, records, buffer);
+        auto plan = buildWithin<P>(rank, dims, batch, records, buffer);
         guard.built = plan != nullptr;
+        return plan;
+    }
+
+    // The plan of the builder, unless its work memory is not addressable.
+    template <fft::Placement P>
+    std::unique_ptr<Plan<T, P>> buildWithin(uint64_t rank, const FftDim* dims, const FftBatch* batch,
+                                            int32_t* records, TwiddleBuffer<T>& buffer) {
+        auto plan = self().template build<P>(rank, dims, batch, records, buffer);
+        if (plan && !workspaceFits<T>(plan->workspaceSize())) plan.reset();
         return plan;
     }
 };
@@ -140,6 +154,11 @@ class alignas(64) FftSeqFactoryCC final
     bool roundUp(uint64_t rank, FftDim* dims, bool outOfPlace) const;
     int64_t twiddleSizeFor(uint64_t rank, const FftDim* dims, const int32_t* factors,
                            bool outOfPlace) const;
+    // The twiddle size of the records of a request (with or without its batch), or -1 when
+    // some size of the request is not addressable; 0 at rank 0. Rank -1 (the signed reading
+    // of the host's rank, as create passes it on) is a column plan over dims[0].
+    int64_t checkedTwiddleSize(uint64_t rank, const FftDim* dims, const FftBatch* batch,
+                               const int32_t* factors, bool outOfPlace) const;
 
     // On a cache hit, out shares the cached buffer; otherwise it is left as it was.
     void lookupTwiddleCache(Family family, uint64_t rank, const FftDim* dims, bool contiguous,
@@ -193,6 +212,10 @@ class alignas(64) FftSeqFactoryRC final : public FftSeqFactory<T, T, FftSeqFacto
     bool roundUp(uint64_t rank, FftDim* dims, bool outOfPlace) const;
     int64_t twiddleSizeFor(uint64_t rank, const FftDim* dims, const int32_t* factors,
                            bool outOfPlace) const;
+    // The twiddle size of the records of a request (with or without its batch), or -1 when
+    // some size of the request is not addressable; 0 at rank 0.
+    int64_t checkedTwiddleSize(uint64_t rank, const FftDim* dims, const FftBatch* batch,
+                               const int32_t* factors, bool outOfPlace) const;
 
     // Real requests share the inner factory's cache under their own family, always with
     // the contiguity flag set.

@@ -8,8 +8,9 @@
 namespace zelk::fft::sve256 {
 namespace {
 
-// Sizes are summed in 128 bits: lengths up to 2^63 cannot overflow, and the result is
-// saturated once at the end.
+// Sizes are summed in 128 bits: lengths up to 2^63 cannot overflow. The total of a shape is
+// exact or refused; the parts of it that plans place (always within an accepted total) are
+// saturated.
 using Wide = __int128;
 
 template <class T>
@@ -149,7 +150,8 @@ int64_t twiddleSize(uint64_t rank, const FftDim* dims, int factorMode, const int
         }
         record = next;
     }
-    return saturate<T>(total);
+    const bool fits = total <= Wide(std::numeric_limits<int64_t>::max());
+    return fits && CheckedSize(int64_t(total)).addressable<T>() ? int64_t(total) : -1;
 }
 
 template <class T>
