@@ -93,8 +93,9 @@ Wide realLastPart(int64_t h, const int32_t* record, bool offsetOnly) {
     return contiguousWithBluestein<T>(h, record) + post;
 }
 
+// The headers first: when b is the shorter record, the list may end right behind it.
 bool sameRecord(const int32_t* a, const int32_t* b) {
-    return std::equal(a, a + recordFactorCount(a[0]) + 1, b);
+    return a[0] == b[0] && std::equal(a + 1, a + recordFactorCount(a[0]) + 1, b + 1);
 }
 
 }  // namespace
