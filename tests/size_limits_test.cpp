@@ -38,8 +38,9 @@ struct SizeCase {
     int64_t workspace = 0;
 };
 
-// Twiddle storage whose tables read as written: elements of 0 (no marker), at most a few,
-// since the plans of a huge shape only look at the first element of their range.
+// Twiddle storage whose tables read as written: elements of 0 (no marker), the queried size
+// up to 2^16 elements; the plans of the huge one-dimensional shapes only look at the first
+// element of their range.
 TwiddleBuffer<T> writtenTwiddles(int64_t size) {
     if (size == 0) return nullptr;
     const size_t n = size_t(std::min<int64_t>(size, 1 << 16));
