@@ -24,17 +24,38 @@ int32_t cacheSizeKiB(const Configuration& config, Parameter parameter, int level
     return configured > 0 ? configured : detectDataCache(level).sizeKiB;
 }
 
-// Query answer shared by both factories once the records are in the list: a cache lookup
-// or the size.
-template <class T>
-int64_t answerQuery(FftSeqFactoryCC<T>& cacheOwner, Family<T> family, uint64_t rank,
-                    const FftDim* dims, int factorMode, bool contiguous, int flags,
-                    FactorList& list, TwiddleBuffer<T>& cached) {
+// A rank whose signed reading is negative describes no array of dimensions: such a request
+// is answered as an invalid one without reading dims.
+constexpr bool rankInRange(uint64_t rank) {
+    return rank <= uint64_t(int64Max);
+}
+
+// Query answer shared by both factories once the records of the shape are in the list from
+// start on: a shape whose sizes or tables are not addressable is answered as an invalid one;
+// then a cache lookup or the size.
+template <class T, class D>
+int64_t answerQuery(FftSeqFactoryCC<T>& cacheOwner, Family<T> family, const D& factory, uint64_t rank,
+                    const FftDim* dims, bool outOfPlace, bool contiguous, int flags,
+                    FactorList& list, size_t start, TwiddleBuffer<T>& cached) {
+    int64_t size = factory.checkedTwiddleSize(rank, dims, nullptr, list.data() + start, outOfPlace);
+    if (size < 0) {
+        list.resize(start);
+        list.push_back(0);
+        size = 0;
+    }
     if (flags & useTwiddleCache) {
         cacheOwner.lookupTwiddleCache(family, rank, dims, contiguous, cached);
         if (cached) return 0;
     }
-    return twiddleSize<T>(rank, dims, factorMode, list.data());
+    return size;
+}
+
+// The twiddle size of the records, or -1 when some size of the request is not addressable.
+template <class T>
+int64_t fittingTwiddleSize(uint64_t rank, const FftDim* dims, DataLayout layout, const FftBatch* batch,
+                           bool outOfPlace, int factorMode, const int32_t* factors) {
+    if (!requestSizesFit<T>(rank, dims, layout, batch, outOfPlace)) return -1;
+    return twiddleSize<T>(rank, dims, factorMode, factors);
 }
 
 // Sets n to next (a length >= n, or -1 when there is none to move to); true when n changed.
@@ -88,9 +109,14 @@ template <class T>
 int64_t FftSeqFactoryCC<T>::query(uint64_t rank, const FftDim* dims, bool outOfPlace, int flags,
                                   FactorList& list, TwiddleBuffer<T>& cached) {
     if (rank == 0) return 0;
+    if (!rankInRange(rank)) {
+        list.push_back(0);
+        return 0;
+    }
+    const size_t start = list.size();
     const int mode = factorRecords(rank, dims, outOfPlace, list);
-    return answerQuery<T>(*this, Family::Complex, rank, dims, mode, mode == contiguousLast, flags,
-                          list, cached);
+    return answerQuery<T>(*this, Family::Complex, *this, rank, dims, outOfPlace, mode == contiguousLast,
+                          flags, list, start, cached);
 }
 
 template <class T>
@@ -103,7 +129,7 @@ int FftSeqFactoryCC<T>::factorRecords(uint64_t rank, const FftDim* dims, bool ou
 
 template <class T>
 bool FftSeqFactoryCC<T>::roundUp(uint64_t rank, FftDim* dims, bool outOfPlace) const {
-    if (rank == 0) return false;
+    if (rank == 0 || !rankInRange(rank)) return false;
     const bool changed = roundOuterDims<T>(rank, dims);
     int64_t& n = dims[rank - 1].n;
     const int64_t next = lastContiguous(rank, dims, outOfPlace) ? nextContiguousLength<T>(n)
@@ -114,9 +140,19 @@ bool FftSeqFactoryCC<T>::roundUp(uint64_t rank, FftDim* dims, bool outOfPlace) c
 template <class T>
 int64_t FftSeqFactoryCC<T>::twiddleSizeFor(uint64_t rank, const FftDim* dims,
                                            const int32_t* factors, bool outOfPlace) const {
+    if (!rankInRange(rank)) return 0;
+    return std::max<int64_t>(checkedTwiddleSize(rank, dims, nullptr, factors, outOfPlace), 0);
+}
+
+template <class T>
+int64_t FftSeqFactoryCC<T>::checkedTwiddleSize(uint64_t rank, const FftDim* dims, const FftBatch* batch,
+                                               const int32_t* factors, bool outOfPlace) const {
     if (rank == 0) return 0;
-    const int mode = lastContiguous(rank, dims, outOfPlace) ? contiguousLast : allStrided;
-    return twiddleSize<T>(rank, dims, mode, factors);
+    if (!rankInRange(rank)) return -1;
+    const bool contiguous = lastContiguous(rank, dims, outOfPlace);
+    const DataLayout layout = rank == 1 && !contiguous ? DataLayout::ComplexColumns : DataLayout::Complex;
+    return fittingTwiddleSize<T>(rank, dims, layout, batch, outOfPlace, contiguous ? contiguousLast : allStrided,
+                                 factors);
 }
 
 template <class T>
@@ -202,10 +238,15 @@ template <class T>
 int64_t FftSeqFactoryRC<T>::query(uint64_t rank, const FftDim* dims, bool outOfPlace, int flags,
                                   FactorList& list, TwiddleBuffer<T>& cached) {
     if (rank == 0) return 0;
+    if (!rankInRange(rank)) {
+        list.push_back(0);
+        return 0;
+    }
+    const size_t start = list.size();
     const int mode = factorRecords(rank, dims, outOfPlace, list);
     if (mode == unsupportedLayout) return 0;
-    return answerQuery<T>(*innerFactory, Family<T>::Real, rank, dims, mode, true, flags, list,
-                          cached);
+    return answerQuery<T>(*innerFactory, Family<T>::Real, *this, rank, dims, outOfPlace, true, flags,
+                          list, start, cached);
 }
 
 template <class T>
@@ -228,7 +269,7 @@ int FftSeqFactoryRC<T>::factorRecords(uint64_t rank, const FftDim* dims, bool ou
 
 template <class T>
 bool FftSeqFactoryRC<T>::roundUp(uint64_t rank, FftDim* dims, bool) const {
-    if (rank == 0) return false;
+    if (rank == 0 || !rankInRange(rank)) return false;
     const bool changed = roundOuterDims<T>(rank, dims);
     int64_t& n = dims[rank - 1].n;
     constexpr int64_t E = elementsPerVector<T>;
@@ -245,8 +286,17 @@ bool FftSeqFactoryRC<T>::roundUp(uint64_t rank, FftDim* dims, bool) const {
 
 template <class T>
 int64_t FftSeqFactoryRC<T>::twiddleSizeFor(uint64_t rank, const FftDim* dims,
-                                           const int32_t* factors, bool) const {
-    return rank == 0 ? 0 : twiddleSize<T>(rank, dims, realFactorMode<T>(dims[rank - 1].n), factors);
+                                           const int32_t* factors, bool outOfPlace) const {
+    return std::max<int64_t>(checkedTwiddleSize(rank, dims, nullptr, factors, outOfPlace), 0);
+}
+
+template <class T>
+int64_t FftSeqFactoryRC<T>::checkedTwiddleSize(uint64_t rank, const FftDim* dims, const FftBatch* batch,
+                                               const int32_t* factors, bool outOfPlace) const {
+    if (rank == 0) return 0;
+    if (!rankInRange(rank)) return -1;
+    return fittingTwiddleSize<T>(rank, dims, outOfPlace ? DataLayout::RealOoplace : DataLayout::RealInplace,
+                                 batch, outOfPlace, realFactorMode<T>(dims[rank - 1].n), factors);
 }
 
 template <class T>
@@ -276,6 +326,7 @@ std::unique_ptr<SplitC2RPlan<T>> FftSeqFactoryRC<T>::createSplitC2R(uint64_t ran
                                                                    const int32_t* factors,
                                                                    TwiddleBuffer<T>& buffer) {
     if (rank == 0 || rank > uint64_t(INT64_MAX)) return nullptr;
+    if (!requestSizesFit<T>(rank, dims, DataLayout::SplitStage, batch, true)) return nullptr;
     // A stage's strides place its rows and lastBins entries and are no real layout: its
     // records are those that the out-of-place query gives its lengths at the default strides
     // (a negative stride, which no query accepts, is kept and gives none).
@@ -286,7 +337,9 @@ std::unique_ptr<SplitC2RPlan<T>> FftSeqFactoryRC<T>::createSplitC2R(uint64_t ran
     }
     FactorList own;
     if (!this->ownRecords(rank, lengths.data(), true, factors, own)) return nullptr;
-    return sve256::createSplitC2R<T>(*this, int64_t(rank), dims, batch, own.data(), buffer);
+    auto stage = sve256::createSplitC2R<T>(*this, int64_t(rank), dims, batch, own.data(), buffer);
+    if (stage && !workspaceFits<T>(stage->workspaceSize())) stage.reset();
+    return stage;
 }
 
 template std::string factoryName<Element>(const char*);

@@ -7,6 +7,7 @@
 #include <shared_mutex>
 #include <string>
 
+#include "factory/checked_size.h"
 #include "factory/planning.h"
 #include "kernels/precision.h"
 #include "plans/complex/plan.h"
@@ -87,10 +88,11 @@ class FftSeqFactory : public Factory<T, In, std::complex<T>> {
     const D& self() const { return static_cast<const D&>(*this); }
 
     // A list with a record that the factorisers never write is answered as an invalid
-    // request, before any word past its header is read.
+    // request, before any word past its header is read; so is a rank whose signed reading is
+    // negative, before any record or dimension is read.
     int64_t twiddleSizeOf(uint64_t rank, const FftDim* dims, const int32_t* factors,
                           bool outOfPlace) const {
-        if (!wellFormedRecords<T>(rank, factors)) return 0;
+        if (int64_t(rank) < 0 || !wellFormedRecords<T>(rank, factors)) return 0;
         return self().twiddleSizeFor(rank, dims, factors, outOfPlace);
     }
 
@@ -106,12 +108,16 @@ class FftSeqFactory : public Factory<T, In, std::complex<T>> {
         if (rank != 0 && !ownRecords(rank, dims, P == fft::Placement::Ooplace, factors, own))
             return nullptr;
         int32_t* const records = own.data();
+        // A request some of whose sizes are not addressable gets no plan, as its query
+        // answered it as an invalid one (or the batch or the plan's work memory are too large).
+        if (self().checkedTwiddleSize(rank, dims, batch, records, P == fft::Placement::Ooplace) < 0)
+            return nullptr;
         if (rank == 0 || !(flags & useTwiddleCache) || !buffer || !isUnwritten(buffer.get()))
-            return self().template build<P>(rank, dims, batch, records, buffer);
+            return buildWithin<P>(rank, dims, batch, records, buffer);
         auto& cache = self().cacheOwner();
         auto lock = cache.lockTwiddleCache(D::cacheFamily, rank, dims,
                                            self().cacheContiguity(rank, dims, P), buffer);
-        if (!lock.owns_lock()) return self().template build<P>(rank, dims, batch, records, buffer);
+        if (!lock.owns_lock()) return buildWithin<P>(rank, dims, batch, records, buffer);
         // A miss made the caller's unwritten buffer the cache entry. If no plan comes of it
         // (or the build throws), the entry goes before the lock is released: a later
         // request would otherwise be handed the marked buffer and write it outside the lock.
@@ -122,8 +128,17 @@ class FftSeqFactory : public Factory<T, In, std::complex<T>> {
                 if (!built) cache.dropTwiddleCacheEntry();
             }
         } guard{cache};
-        auto plan = self().template build<P>(rank, dims, batch, records, buffer);
+        auto plan = buildWithin<P>(rank, dims, batch, records, buffer);
         guard.built = plan != nullptr;
+        return plan;
+    }
+
+    // The plan of the builder, unless its work memory is not addressable.
+    template <fft::Placement P>
+    std::unique_ptr<Plan<T, P>> buildWithin(uint64_t rank, const FftDim* dims, const FftBatch* batch,
+                                            int32_t* records, TwiddleBuffer<T>& buffer) {
+        auto plan = self().template build<P>(rank, dims, batch, records, buffer);
+        if (plan && !workspaceFits<T>(plan->workspaceSize())) plan.reset();
         return plan;
     }
 };
@@ -166,6 +181,11 @@ class alignas(64) FftSeqFactoryCC final
     bool roundUp(uint64_t rank, FftDim* dims, bool outOfPlace) const;
     int64_t twiddleSizeFor(uint64_t rank, const FftDim* dims, const int32_t* factors,
                            bool outOfPlace) const;
+    // The twiddle size of the records of a request (with or without its batch), or -1 when
+    // some size of the request is not addressable; 0 at rank 0. Rank -1 (the signed reading
+    // of the host's rank, as create passes it on) is a column plan over dims[0].
+    int64_t checkedTwiddleSize(uint64_t rank, const FftDim* dims, const FftBatch* batch,
+                               const int32_t* factors, bool outOfPlace) const;
 
     // On a cache hit, out shares the cached buffer; otherwise it is left as it was.
     void lookupTwiddleCache(Family family, uint64_t rank, const FftDim* dims, bool contiguous,
@@ -223,6 +243,10 @@ class alignas(64) FftSeqFactoryRC final : public FftSeqFactory<T, T, FftSeqFacto
     bool roundUp(uint64_t rank, FftDim* dims, bool outOfPlace) const;
     int64_t twiddleSizeFor(uint64_t rank, const FftDim* dims, const int32_t* factors,
                            bool outOfPlace) const;
+    // The twiddle size of the records of a request (with or without its batch), or -1 when
+    // some size of the request is not addressable; 0 at rank 0.
+    int64_t checkedTwiddleSize(uint64_t rank, const FftDim* dims, const FftBatch* batch,
+                               const int32_t* factors, bool outOfPlace) const;
 
     // Real requests share the inner factory's cache under their own family, always with
     // the contiguity flag set.

@@ -6,6 +6,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "factory/checked_size.h"
 #include "kernels/precision.h"
 #include "zelk/fft/types.h"
 
@@ -118,13 +119,33 @@ bool sameRecords(const FactorList& own, const int32_t* given);
 template <class T>
 bool wellFormedRecords(uint64_t rank, const int32_t* factors);
 
+// How the data of a request lies, for the sizes that requestSizesFit forms.
+enum class DataLayout : uint8_t {
+    Complex,         // complex points on both sides, 2 elements of T each
+    ComplexColumns,  // rank 1 over strided complex points: distances 0 and 2 are adjacent columns
+    RealInplace,     // real rows of (n|1) + 1 values that hold their half spectra
+    RealOoplace,     // real rows of n values in, half spectra of (n|1) + 1 values out
+    SplitStage,      // backward split stage: input strides in the real rows, output ones in
+                     // lastBins, the last dimension {n, unused, lastBins columns}
+};
+
+// Whether every size that the plans of a request form from its numbers is addressable
+// (its bytes fit in int64), on both sides: the elements of one transform, each dimension's
+// length times its stride (zero strides standing for the packed default), the highest
+// offset that a transform reaches and, with a batch, the count times each distance and the
+// offsets of the whole batch. A rank whose signed reading is negative fits nothing.
+template <class T>
+bool requestSizesFit(uint64_t rank, const FftDim* dims, DataLayout layout, const FftBatch* batch,
+                     bool outOfPlace);
+
 // Row-twiddle count that the last pass of radix r reserves for each of the m mod L
 // trailing values of a last pass.
 template <class T>
 int64_t pad(int64_t r);
 
 // Twiddle elements of T for the records at factors (one per dimension of dims). Always a
-// multiple of 2L; saturates below INT64_MAX for lengths whose tables could never exist.
+// multiple of 2L; -1 when the tables would not be addressable (their bytes do not fit in
+// int64), and the request is refused.
 template <class T>
 int64_t twiddleSize(uint64_t rank, const FftDim* dims, int factorMode, const int32_t* factors);
 

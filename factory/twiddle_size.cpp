@@ -8,8 +8,9 @@
 namespace zelk::fft::sve256 {
 namespace {
 
-// Sizes are summed in 128 bits: lengths up to 2^63 cannot overflow, and the result is
-// saturated once at the end.
+// Sizes are summed in 128 bits: lengths up to 2^63 cannot overflow. The total of a shape is
+// exact or refused; the parts of it that plans place (always within an accepted total) are
+// saturated.
 using Wide = __int128;
 
 template <class T>
@@ -92,8 +93,9 @@ Wide realLastPart(int64_t h, const int32_t* record, bool offsetOnly) {
     return contiguousWithBluestein<T>(h, record) + post;
 }
 
+// The headers first: when b is the shorter record, the list may end right behind it.
 bool sameRecord(const int32_t* a, const int32_t* b) {
-    return std::equal(a, a + recordFactorCount(a[0]) + 1, b);
+    return a[0] == b[0] && std::equal(a + 1, a + recordFactorCount(a[0]) + 1, b + 1);
 }
 
 }  // namespace
@@ -149,7 +151,8 @@ int64_t twiddleSize(uint64_t rank, const FftDim* dims, int factorMode, const int
         }
         record = next;
     }
-    return saturate<T>(total);
+    const bool fits = total <= Wide(std::numeric_limits<int64_t>::max());
+    return fits && CheckedSize(int64_t(total)).addressable<T>() ? int64_t(total) : -1;
 }
 
 template <class T>

@@ -13,7 +13,6 @@ namespace zelk::fft::testing {
 namespace {
 
 constexpr int64_t int64Max = std::numeric_limits<int64_t>::max();
-constexpr int64_t twiddleCap = int64Max / (2 * L) * (2 * L);
 
 PerBuild<Record> all(Record r) {
     return {r, r, r};
@@ -81,18 +80,10 @@ TEST(Queries, ComplexShapes) {
          {224, 144, 128}},
         {"last length 1 above rank 1 is strided", false, false, shape({64, 1}), all({1, 64, 1, 1}),
          all(0)},
-        // Lengths near the top of int64: split directly, padded, or not representable.
-        // [32, 16^13, 32] needs 2 (2^57 - 227 rounded up to L, plus 31 * 2^57) elements, just
-        // below 2^63.
-        {"2^62 splits",
-         false,
-         false,
-         shape({int64_t(1) << 62}),
-         all({3, 32, run16(13), 32}),
-         {int64Max - 447, int64Max - 447, int64Max - 451}},
-        // Its chirp tables alone exceed int64: the size saturates.
-        {"2^61 + 1 pads to 9 * 2^59", false, false, shape({(int64_t(1) << 61) + 1}),
-         all({0x103, 36, run16(13), 32}), all(twiddleCap)},
+        // Lengths near the top of int64: 2^62 points fill 2^63 elements, and the chirp
+        // tables of 2^61 + 1 (padded to 9 * 2^59) exceed int64 as well.
+        {"2^62 does not fit", false, false, shape({int64_t(1) << 62}), all(Record{0}), all(0)},
+        {"2^61 + 1 pads beyond int64", false, false, shape({(int64_t(1) << 61) + 1}), all(Record{0}), all(0)},
         {"2n - 1 beyond int64", false, false, shape({(int64_t(1) << 62) + 1}), all(Record{0}),
          all(0)},
         {"largest length", false, false, shape({int64Max}), all(Record{0}), all(0)},

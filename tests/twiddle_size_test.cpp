@@ -1,7 +1,10 @@
 // Twiddle sizes: the storage in elements of T that a plan tree's tables occupy.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "tests/test_support.h"
@@ -75,6 +78,31 @@ TEST(TwiddleSize, Shapes) {
         EXPECT_EQ(sve256::twiddleSize<T>(dims.size(), dims.data(), c.factorMode, c.factors.data()),
                   c.size.get());
     }
+}
+
+// The records of a list are compared only as far as they go: a list whose last record is
+// shorter than the one before it may end right at an inaccessible page.
+TEST(TwiddleSize, ReadsNoWordPastTheList) {
+    const SizeCase cases[] = {
+        {"strided 70 x 7", {70, 7}, allStrided, {2, 14, 5, 1, 7}, {}},
+        {"strided Bluestein 97 x 64", {97, 64}, allStrided, {0x102, 13, 15, 1, 64}, {}},
+        {"30 x 7 x 8", {30, 7, 8}, contiguousLast, {2, 5, 6, 1, 7, 1, 8}, {}},
+    };
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    char* const mem =
+        static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(mem, MAP_FAILED);
+    ASSERT_EQ(mprotect(mem + page, page, PROT_NONE), 0);
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<FftDim> dims;
+        for (int64_t n : c.lengths) dims.push_back({n, 0, 0});
+        int32_t* const atEdge = reinterpret_cast<int32_t*>(mem + page) - c.factors.size();
+        std::memcpy(atEdge, c.factors.data(), c.factors.size() * sizeof(int32_t));
+        EXPECT_EQ(sve256::twiddleSize<T>(dims.size(), dims.data(), c.factorMode, atEdge),
+                  sve256::twiddleSize<T>(dims.size(), dims.data(), c.factorMode, c.factors.data()));
+    }
+    munmap(mem, 2 * page);
 }
 
 // The real post-processing twiddles follow the half-length record's own tables.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "factory/checked_size.h"
 #include "plans/complex/strided.h"
 #include "plans/complex/vec_split.h"
 
@@ -40,7 +41,7 @@ struct BlockSweep {
         : count(l.count), passes(std::forward<A>(passArgs)...) {}
 
     int64_t length() const { return passes.length(); }
-    uint64_t workspace() const { return uint64_t(2 * 2 * E * length()); }
+    uint64_t workspace() const { return (CheckedSize(2 * 2 * E) * length()).workspace(); }
 
     template <bool Fwd, bool Scaled, class T>
     void run(const T* scale, const T* in, int64_t sIn, int64_t, T* out, int64_t sOut, int64_t,

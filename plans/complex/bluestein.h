@@ -64,7 +64,9 @@ class BluesteinCore {
     }
 
     int64_t length() const { return n; }
-    uint64_t workspace() const { return subPlan->workspaceSize() + uint64_t(2 * paddedLength); }
+    uint64_t workspace() const {
+        return (CheckedSize::ofWorkspace(subPlan->workspaceSize()) + CheckedSize(2) * paddedLength).workspace();
+    }
 
    protected:
     // The cyclic convolution of the m' scratch values with the filter (conjugated filter

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "factory/checked_size.h"
 #include "kernels/codelet.h"
 #include "plans/complex/col_kernels.h"
 #include "plans/complex/radix16.h"
@@ -31,7 +32,7 @@ class VecRadix16Passes {
           last(lastSize) {}
 
     int64_t length() const { return span * lastSize; }
-    uint64_t workspace(int64_t columnBlock) const { return uint64_t(2 * length() * columnBlock); }
+    uint64_t workspace(int64_t columnBlock) const { return (CheckedSize(2) * length() * columnBlock).workspace(); }
 
     template <bool Fwd, bool Scaled>
     void run(const T* scale, int64_t b, int64_t, const T* in, int64_t sIn, T* out, int64_t sOut,

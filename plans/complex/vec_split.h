@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "factory/checked_size.h"
 #include "plans/complex/col_kernels.h"
 #include "plans/complex/strided.h"
 
@@ -28,7 +29,7 @@ class VecSplit2Passes {
         : N1(record[1]), N2(record[2]), twiddles(std::move(placed.tables)), pass1(N1), pass2(N2) {}
 
     int64_t length() const { return N1 * N2; }
-    uint64_t workspace(int64_t columnBlock) const { return uint64_t(2 * length() * columnBlock); }
+    uint64_t workspace(int64_t columnBlock) const { return (CheckedSize(2) * length() * columnBlock).workspace(); }
 
     template <bool Fwd, bool Scaled>
     void run(const T* scale, int64_t c, int64_t W, const T* in, int64_t sIn, T* out, int64_t sOut,
@@ -62,7 +63,7 @@ class VecSplit3Passes {
           pass3(N3) {}
 
     int64_t length() const { return N1 * N2 * N3; }
-    uint64_t workspace(int64_t columnBlock) const { return uint64_t(2 * length() * columnBlock); }
+    uint64_t workspace(int64_t columnBlock) const { return (CheckedSize(2) * length() * columnBlock).workspace(); }
 
     template <bool Fwd, bool Scaled>
     void run(const T* scale, int64_t c, int64_t, const T* in, int64_t sIn, T* out, int64_t sOut,

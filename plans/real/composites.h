@@ -183,8 +183,8 @@ class RealCompositePasses {
         const uint64_t first = std::max(inner->workspaceSize(), stage.forwardWorkspace());
         if constexpr (!OutOfPlace) return first;
         const uint64_t after = std::max(split->workspaceSize(), stage.splitWorkspace());
-        if (rank == 2) return uint64_t(binsOffset) + std::max(first, after);
-        return std::max(first, uint64_t(binsOffset) + after);
+        if (rank == 2) return (CheckedSize(binsOffset) + CheckedSize::ofWorkspace(std::max(first, after))).workspace();
+        return std::max(first, (CheckedSize(binsOffset) + CheckedSize::ofWorkspace(after)).workspace());
     }
     std::string body(int64_t count) const { return spliceBody(inner->name(), count); }
 

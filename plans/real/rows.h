@@ -57,7 +57,7 @@ class PairPackedRows {
 
     int64_t length() const { return n; }
     int64_t items() const { return count; }
-    uint64_t workspace() const { return subPlan->workspaceSize() + uint64_t(workOffset); }
+    uint64_t workspace() const { return (CheckedSize::ofWorkspace(subPlan->workspaceSize()) + workOffset).workspace(); }
 
     template <bool Fwd, bool Scaled>
     void run(const T* scale, const T* in, int64_t inStep, T* out, int64_t outStep, T* work) const {
