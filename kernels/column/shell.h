@@ -129,14 +129,16 @@ ZK_INLINE void colLoop(int64_t count, const void* aux, In& in, Out& out) {
         };
         if (count >= L) {
             phase([&](auto&& step) ZK_LAMBDA_INLINE {
+                // Counted down to zero: one flag-setting subtraction and the branch per step.
+                uint64_t full = uint64_t(count) / L;
                 do {
                     hide();
                     step(ColStep<N, true, In, Out>{in, out, tw, 0});
                     in.base += 2 * L;
                     if constexpr (!std::is_same_v<In, Out>) out.base += 2 * L;
-                    count -= L;
-                } while (count >= L);
+                } while (--full != 0);
             });
+            count = int64_t(uint64_t(count) % L);
         }
         if (count != 0) {
             // 1 to L-1 columns remain, or none when count was negative.

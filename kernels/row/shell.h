@@ -90,14 +90,17 @@ struct RowShell {
     // k os, for the stores of point k.
     ZK_INLINE int64_t outOffset(int k) const { return opaque(k * os); }
 
+    // The blocks are counted down to zero (one flag-setting subtraction and the branch per
+    // block); count > 0.
     template <class Body>
     ZK_INLINE void blocks(Body&& body) {
-        for (; count >= L; count -= L) {
+        for (uint64_t n = uint64_t(count) / L; n != 0; --n) {
             body(in, tw, out);
             in = opaque(in + 2 * R * L);
             tw = opaque(tw + 2 * (R - 1) * L);
             out = opaque(out + 2 * L);
         }
+        count = int64_t(uint64_t(count) % L);
     }
     template <class Body>
     ZK_INLINE void tail(Body&& body) {

@@ -22,7 +22,7 @@ Expected counts: complex multiply-adds of one block ({R: count}), the same in ev
 """
 import os
 
-from blocks import interleave_rounds
+from blocks import interleave_rounds, transpose2
 from emit import Body
 from ir import Kernel
 import sim
@@ -115,7 +115,7 @@ class RowKernel(Kernel):
                             ('x', i * R + q * L, None)) for q in range(nq)] for i in range(L)]
         pts = []
         for q in range(nq):
-            pts += interleave_rounds(self, [c[q] for c in cols])[:min(L, R - q * L)]
+            pts += self.transpose([c[q] for c in cols])[:min(L, R - q * L)]
         a = [pts[0]] + [self.cmul(self.mload(('tw', 2 * (m - 1) * L), L, None,
                                              ('t', [sim.row_block_exp(i, m) for i in range(L)], None)),
                                   pts[m]) for m in range(1, R)]
@@ -144,6 +144,14 @@ class RowKernel(Kernel):
             pts += interleave_rounds(self, [r[q] for r in prods] + [None])[:min(L, npts - q * L)]
         for k, y in enumerate(dft(self, pts)):
             self.mstore(('out', k), y, True, k)
+
+    def transpose(self, rows):
+        """Point vector j of a block from lane j of the L column vectors `rows`: by rounds of
+        interleaves, or with two complex lanes by one lane shift and two selects (an interleave
+        of complex doubles takes two instructions)."""
+        if self.L == 2:
+            return list(transpose2(self, *rows))
+        return interleave_rounds(self, rows)
 
     def group_pass(self, dft16):
         L = self.L
