@@ -6,12 +6,14 @@ set(ZELK_KERNEL_SOURCES
     kernels/codelet_table.cpp
     ${ZELK_GENERATED_SOURCES_${ZELK_BITS}})
 
-# The 64-point column steps are written in an order that keeps them within the vector
-# registers (each first-stage group formed where the next stage needs it, each output group
-# finished before the next). Clang's scheduler before register allocation would move the
-# loads and column-twiddle products of many groups ahead of the arithmetic that consumes
-# them and spill what it moved (about 120 instructions per step in the column-twiddle
-# kernels); these sources are compiled in the order they are written.
+# The 32- and 64-point column steps are written in an order that keeps them within the
+# vector registers (each first-stage group formed where the next stage needs it, each output
+# group finished before the next). Clang's scheduler before register allocation would move
+# the loads and column-twiddle products of many groups ahead of the arithmetic that consumes
+# them and spill what it moved (about 30 instructions per step in the 32-point and 120 in the
+# 64-point column-twiddle kernels); these sources, which hold these two sizes alone, are
+# compiled in the order they are written.
 set_source_files_properties(
+    ${PROJECT_SOURCE_DIR}/kernels/column/gen/col_fp${ZELK_BITS}_32_32.cpp
     ${PROJECT_SOURCE_DIR}/kernels/column/gen/col_fp${ZELK_BITS}_64_64.cpp
     PROPERTIES COMPILE_OPTIONS "-mllvm;-enable-misched=false")

@@ -173,7 +173,9 @@ class ColumnFamily(Family):
     out_dir = 'kernels/column/gen'
     shell = 'kernels/column/shell.h'
     Kernel = ColumnKernel
-    groups = [(1, 8), (9, 12), (13, 16), (18, 20), (21, 24), (25, 27), (28, 32), (33, 36),
+    # Sizes 32 and 64 have a source each: kernels/sources.cmake compiles those with options of
+    # their own.
+    groups = [(1, 8), (9, 12), (13, 16), (18, 20), (21, 24), (25, 27), (28, 30), (32, 32), (33, 36),
               (40, 42), (45, 45), (64, 64)]
     source_prefix = 'col'
     table_prefix = 'col_table'
