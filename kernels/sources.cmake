@@ -17,3 +17,13 @@ set_source_files_properties(
     ${PROJECT_SOURCE_DIR}/kernels/column/gen/col_fp${ZELK_BITS}_32_32.cpp
     ${PROJECT_SOURCE_DIR}/kernels/column/gen/col_fp${ZELK_BITS}_64_64.cpp
     PROPERTIES COMPILE_OPTIONS "-mllvm;-enable-misched=false")
+
+# The same for the 64-point double-precision block transform (the source holds that size
+# alone): its 32 vectors of the first stage outlive the registers, and in the order written
+# it keeps fewer of them and of its constants on the stack (512 instructions per transform
+# instead of 522).
+if(ZELK_BITS EQUAL 64)
+    set_source_files_properties(
+        ${PROJECT_SOURCE_DIR}/kernels/block/gen/block_fp64_60_64.cpp
+        PROPERTIES COMPILE_OPTIONS "-mllvm;-enable-misched=false")
+endif()

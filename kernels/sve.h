@@ -175,6 +175,11 @@ struct VecOps : Ops<T> {
     static ZK_INLINE V ld(const T* p) { return svld1(B::template pw<W>(), B::mem(p)); }
     template <int W>
     static ZK_INLINE void st(T* p, V v) { svst1(B::template pw<W>(), B::mem(p), v); }
+    // The same, `n` vector lengths from p (0 <= n < 8: an immediate offset of the instruction).
+    template <int W>
+    static ZK_INLINE V ldAt(const T* p, int64_t n) { return svld1_vnum(B::template pw<W>(), B::mem(p), n); }
+    template <int W>
+    static ZK_INLINE void stAt(T* p, int64_t n, V v) { svst1_vnum(B::template pw<W>(), B::mem(p), n, v); }
 
     // Constants.
     static ZK_INLINE V pool(int entry) { return svld1rq(all(), B::mem(&unitRootPool[entry][0])); }

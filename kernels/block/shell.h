@@ -17,6 +17,10 @@ namespace zelk::fft::sve256 {
 template <int N>
 struct BlockBody;
 
+// The transforms of a call, max(count, 1), counted down to zero in the loops (one
+// flag-setting subtraction and the branch per transform).
+ZK_INLINE uint64_t transforms(int64_t count) { return count > 1 ? uint64_t(count) : 1; }
+
 template <int N, bool F, bool S>
 ZK_INLINE void blockLoopInplace(int64_t count, int64_t dist, const void* aux, Element* data) {
     if constexpr (N == 1 && !S) {
@@ -24,10 +28,11 @@ ZK_INLINE void blockLoopInplace(int64_t count, int64_t dist, const void* aux, El
         (void)count, (void)dist, (void)aux, (void)data;
     } else {
         BlockBody<N>::template run<F, S>(aux, [&](auto&& transform) ZK_LAMBDA_INLINE {
+            uint64_t left = transforms(count);
             do {
                 transform(data, data);
                 data += dist;
-            } while (--count > 0);
+            } while (--left != 0);
         });
     }
 }
@@ -36,11 +41,12 @@ template <int N, bool F, bool S>
 ZK_INLINE void blockLoopOoplace(int64_t count, int64_t inDist, int64_t outDist, const void* aux,
                                 const Element* in, Element* out) {
     BlockBody<N>::template run<F, S>(aux, [&](auto&& transform) ZK_LAMBDA_INLINE {
+        uint64_t left = transforms(count);
         do {
             transform(in, out);
             in += inDist;
             out += outDist;
-        } while (--count > 0);
+        } while (--left != 0);
     });
 }
 

@@ -60,13 +60,6 @@ ZK_INLINE typename VecOps<T>::V rowBroadcast(const T* p) {
     }
 }
 
-// The first W complex values of the vector v vector lengths from p (0 <= v < 8: an immediate
-// offset).
-template <int W>
-ZK_INLINE VecOps<Element>::V rowLoadAt(const Element* p, int64_t v) {
-    using O = VecOps<Element>;
-    return svld1_vnum(O::template pw<W>(), O::mem(p), v);
-}
 // Entry i of the unit-root pool (`pool`: the pool's start) in every 128-bit segment.
 ZK_INLINE VecOps<Element>::V rowPool(const Element* pool, int i) {
     using O = VecOps<Element>;

@@ -11,6 +11,16 @@ import sim
 
 from families.base import HEADER, Family
 
+# In a transform of at least WINDOWS_FROM vectors, the loads and stores at a multiple of the
+# vector length address their point with the immediate vector offsets 0 .. 7, from `in` or
+# `out` or from a pointer 8 vectors further on for each further 8 (formed once per
+# transform): with an offset register per position, as the smaller ones have, a 64-point
+# double-precision transform would hold 31 offsets in general registers and spill them and
+# the stack pointer's offset. The smaller ones keep their offset registers, which cost
+# nothing per transform.
+VNUM_REACH = 8
+WINDOWS_FROM = 32
+
 BLOCK_SIZES = {
     32: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 20, 21, 24, 25, 27, 28, 30,
          32, 36, 40, 45, 48, 50, 54, 60, 64],
@@ -82,9 +92,27 @@ class BlockFamily(Family):
     def directional(self, v):
         return False
 
+    @staticmethod
+    def _vnum(kernel, v):
+        """(window, vector offset) of a load or store at a multiple of the vector length in a
+        transform of at least WINDOWS_FROM vectors, else None."""
+        if v.op not in ('ld', 'st') or kernel.n < WINDOWS_FROM * kernel.L:
+            return None
+        p = v.imm[0]
+        if p % kernel.L:
+            return None
+        return divmod(p // kernel.L, VNUM_REACH)
+
+    @staticmethod
+    def _window(ptr, j):
+        return ptr + ('%d' % j if j else '')
+
     def expr(self, v, body):
         if v.op == 'ld':
             p, w = v.imm
+            at = self._vnum(body.kernel, v)
+            if at is not None:
+                return 'O::ldAt<%d>(%s, %d)' % (w, self._window('in', at[0]), at[1])
             return 'O::ld<%d>(in + %d)' % (w, 2 * p)
         if v.op == 'lds':
             return 'in[%d]' % v.imm
@@ -93,14 +121,32 @@ class BlockFamily(Family):
     def stmt(self, v, body):
         if v.op == 'st':
             p, w = v.imm
+            at = self._vnum(body.kernel, v)
+            if at is not None:
+                return 'O::stAt<%d>(%s, %d, %s);' % (w, self._window('out', at[0]), at[1],
+                                                     body.n(v.args[0]))
             return 'O::st<%d>(out + %d, %s);' % (w, 2 * p, body.n(v.args[0]))
         return 'out[%d] = %s;' % (v.imm, body.n(v.args[0]))
+
+    def windows(self, kernel, body):
+        """The declarations of the window pointers that the transform's memory operations use."""
+        decls = {}
+        for v in kernel.ops:
+            at = self._vnum(kernel, v) if v.id in body.live else None
+            if at is None or at[0] == 0:
+                continue
+            ptr, const = ('in', 'const ') if v.op == 'ld' else ('out', '')
+            name = self._window(ptr, at[0])
+            decls[name] = '%sT* const %s = opaque(%s + %d);' % (const, name, ptr,
+                                                       2 * kernel.L * VNUM_REACH * at[0])
+        return [decls[n] for n in sorted(decls)]
 
     def emit(self, kernel, tables, source):
         body = Body(kernel, tables, self)
         lines = body.open_run('%d-point transform (%s).' % (kernel.n, source), 'BlockBody',
                               'bool F, bool S, class Loop', 'Loop&& loop')
         lines.append('        loop([&](const T* in, T* out) ZK_LAMBDA_INLINE {')
+        lines += ['            ' + d for d in self.windows(kernel, body)]
         lines += body.level_lines('step', ' ' * 12)
         lines += ['        });', '    }', '};']
         return '\n'.join(lines) + '\n' + '\nZELK_BLOCK_KERNELS(%d)\n' % kernel.n

@@ -212,7 +212,7 @@ class RowFamily(Family):
             _, w, cond, _ = v.imm
             at = self._vnum(body.kernel, v)
             if at is not None:
-                return 'rowLoadAt<%d>(%s, %d)' % (w, self._window(*at[:3]), at[3])
+                return 'O::ldAt<%d>(%s, %d)' % (w, self._window(*at[:3]), at[3])
             if cond is None:
                 return 'O::ld<%d>(%s)' % (w, self._addr(v))
             return 'rowLoad<%d>(%s, %s)' % (w, cond, self._addr(v))
