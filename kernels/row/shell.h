@@ -83,18 +83,30 @@ struct RowShell {
     // k os, for the stores of point k.
     ZK_INLINE int64_t outOffset(int k) const { return opaque(k * os); }
 
-    // The blocks are counted down to zero (one flag-setting subtraction and the branch per
-    // block); count > 0.
+    // The radices up to 16 whose blocks read only whole vectors count their blocks down to
+    // zero (one flag-setting subtraction and the branch per block, the tail's columns set
+    // aside first). The others, which hold more offsets and pointers in general registers,
+    // keep the count itself: one more register there makes clang shuffle the others in
+    // every block. count > 0.
+    static constexpr bool countDown = R % L == 0 && R <= 16;
+
     template <class Body>
     ZK_INLINE void blocks(Body&& body) {
-        for (uint64_t n = uint64_t(count) / L; n != 0; --n) {
+        const auto block = [&]() ZK_LAMBDA_INLINE {
             body(in, tw, out);
             in = opaque(in + 2 * R * L);
             tw = opaque(tw + 2 * (R - 1) * L);
             out = opaque(out + 2 * L);
+        };
+        if constexpr (countDown) {
+            uint64_t n = uint64_t(count) / L;
+            count &= L - 1;
+            for (; n != 0; --n) block();
+        } else {
+            for (; count >= L; count -= L) block();
         }
-        count = int64_t(uint64_t(count) % L);
     }
+
     template <class Body>
     ZK_INLINE void tail(Body&& body) {
         if (count > 0) body(in, tw, out, count);
