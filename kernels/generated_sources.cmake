@@ -14,7 +14,8 @@ set(ZELK_GENERATED_SOURCES_16
     kernels/column/gen/col_fp16_18_20.cpp
     kernels/column/gen/col_fp16_21_24.cpp
     kernels/column/gen/col_fp16_25_27.cpp
-    kernels/column/gen/col_fp16_28_32.cpp
+    kernels/column/gen/col_fp16_28_30.cpp
+    kernels/column/gen/col_fp16_32_32.cpp
     kernels/column/gen/col_fp16_33_36.cpp
     kernels/column/gen/col_fp16_40_42.cpp
     kernels/column/gen/col_fp16_45_45.cpp
@@ -38,7 +39,8 @@ set(ZELK_GENERATED_SOURCES_32
     kernels/column/gen/col_fp32_18_20.cpp
     kernels/column/gen/col_fp32_21_24.cpp
     kernels/column/gen/col_fp32_25_27.cpp
-    kernels/column/gen/col_fp32_28_32.cpp
+    kernels/column/gen/col_fp32_28_30.cpp
+    kernels/column/gen/col_fp32_32_32.cpp
     kernels/column/gen/col_fp32_33_36.cpp
     kernels/column/gen/col_fp32_40_42.cpp
     kernels/column/gen/col_fp32_45_45.cpp
@@ -62,7 +64,8 @@ set(ZELK_GENERATED_SOURCES_64
     kernels/column/gen/col_fp64_18_20.cpp
     kernels/column/gen/col_fp64_21_24.cpp
     kernels/column/gen/col_fp64_25_27.cpp
-    kernels/column/gen/col_fp64_28_32.cpp
+    kernels/column/gen/col_fp64_28_30.cpp
+    kernels/column/gen/col_fp64_32_32.cpp
     kernels/column/gen/col_fp64_33_36.cpp
     kernels/column/gen/col_fp64_40_42.cpp
     kernels/column/gen/col_fp64_45_45.cpp

@@ -137,6 +137,8 @@ def _classes(v, fwd, kind):
         return []
     if op in ('wst', 'wld'):
         return ['work']
+    if op == 'pool':
+        return ['const']
     return ['perm']
 
 
@@ -173,8 +175,10 @@ class ColumnFamily(Family):
     out_dir = 'kernels/column/gen'
     shell = 'kernels/column/shell.h'
     Kernel = ColumnKernel
-    groups = [(1, 8), (9, 12), (13, 16), (18, 20), (21, 24), (25, 27), (28, 32), (33, 36),
-              (40, 42), (45, 45), (64, 64)]
+    # Sizes 21 to 45 but 32 have sources of their own, which the build compiles in the order
+    # they are written (kernels/sources.cmake).
+    groups = [(1, 8), (9, 12), (13, 16), (18, 20), (21, 24), (25, 27), (28, 30), (32, 32),
+              (33, 36), (40, 42), (45, 45), (64, 64)]
     source_prefix = 'col'
     table_prefix = 'col_table'
 
@@ -202,7 +206,7 @@ class ColumnFamily(Family):
             return
         for kind in ('plain', 'scale'):
             got = {c: d for c, d in profile(kernel, False, kind).items()
-                   if c not in ('ld', 'st', 'work')}
+                   if c not in ('ld', 'st', 'work', 'const')}
             want = {c: d for c, d in expected.get(kind, {}).items() if d}
             if kind in expected and got != want:
                 raise sim.DescriptionError('%s %s: %s per step, expected %s'
@@ -245,6 +249,10 @@ class ColumnFamily(Family):
             return 'O::template twmul<W, %s>(%s)' % (P90, ', '.join(n(a) for a in v.args))
         if v.op == 'wld':
             return 'wk.template ld<%d>()' % v.imm
+        if v.op == 'pool' and v.level == 'step':
+            turns, scaled = v.imm
+            assert not scaled
+            return 'io.template poolEntry<%d>()' % body.tables.pool_index(turns)
         return None
 
     def stmt(self, v, body):
@@ -259,6 +267,8 @@ class ColumnFamily(Family):
         slots = [v.imm for v in kernel.ops if v.op == 'wst' and v.id in body.live]
         if slots:
             extra.append('        ColWork<%d> work;  // the working array of a step' % (max(slots) + 1))
+        pool_in_step = any(v.op == 'pool' and v.level == 'step' and v.id in body.live
+                           for v in kernel.ops)
         lines = body.open_run(
             '%d-point column transform, one vector step (%s).' % (kernel.n, source), 'ColBody',
             'bool F, int K, class Shell', 'Shell&& shell', extra)
@@ -268,7 +278,10 @@ class ColumnFamily(Family):
         if slots:
             lines.append('                const auto wk = work.step();')
         lines += body.level_lines('step', ' ' * 16)
-        lines += ['            });', '        });', '    }', '};']
+        lines += ['            });', '        });', '    }']
+        if pool_in_step:
+            lines.append('    static constexpr bool poolInStep = true;  // reads pool entries in the step')
+        lines.append('};')
         inst = 'ZELK_COL_KERNELS(%d)' if kernel.n > 1 else 'ZELK_COL_KERNELS_WITHOUT_TWIDDLES(%d)'
         return '\n'.join(lines) + '\n\n' + inst % kernel.n + '\n'
 
