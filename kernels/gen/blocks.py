@@ -755,7 +755,7 @@ def pfa_2xP(k, v, inner, scaled=False):
     return y
 
 
-def pfa_2xPx3(k, v, dft_p, scaled=False, last=None, pool_level=None):
+def pfa_2xPx3(k, v, dft_p, scaled=False, last=None, diffs_first=False, pool_level=None):
     """Prime-factor DFT of size N = 6P (P odd, prime to 3) in three stages without twiddles:
     input point (N/2 c2 + N/3 c3 + N/P cP) mod N. Stage 1: the butterflies over c2 (pairs
     n, n + N/2, the one with c2 = 0 first); stage 2: for each c3 the P-point DFT
@@ -768,9 +768,10 @@ def pfa_2xPx3(k, v, dft_p, scaled=False, last=None, pool_level=None):
 
     With `last` (the output groups of dft_p as they are formed, as `sympair_groups` gives
     them, called alike), every butterfly is formed where its DFT needs it, and the P-point
-    DFTs of c3 = 2 are formed by `last`, the sums' first: the 3-point DFTs of the classes
-    that each output group completes follow it, in that order. `pool_level` places the
-    pool entry of the 3-point DFTs (Kernel.pool)."""
+    DFTs of c3 = 2 are formed by `last`, the sums' first (the differences' with
+    `diffs_first`): the 3-point DFTs of the classes that each output group completes follow
+    it, in that order. `pool_level` places the pool entry of the 3-point DFTs
+    (Kernel.pool)."""
     N = len(v)
     P = N // 6
     kw = {'scaled': True, 'u0_scaled': True} if scaled else {}
@@ -799,7 +800,7 @@ def pfa_2xPx3(k, v, dft_p, scaled=False, last=None, pool_level=None):
         for r in range(2 * P):
             yield classes(r, [Y[r % 2][c3][r % P] for c3 in range(3)])
         return
-    for half in (0, 1):
+    for half in (1, 0) if diffs_first else (0, 1):
         for ms, vals in last(k, inputs(half, 2), **kw):
             for m, val in zip(ms, vals):
                 r = m if m % 2 == half else m + P

@@ -30,10 +30,11 @@ EXPECTED = {
 def size_42(k):
     # 2 x 7 x 3: butterflies on (n, n + 21), 7-point DFTs of the sums and of the differences
     # of each class n mod 3, then the 3-point DFTs; input (21 c2 + 14 c3 + 6 c7) mod 42,
-    # outputs {r, r + 14, r + 28}.
+    # outputs {r, r + 14, r + 28}. Class 2 last, its 7-point DFTs output pair by output pair,
+    # the differences' first.
     k.store_groups(pfa_2xPx3(
         k, k.lazy_points(), lambda k_, u, **kw: dft7(k_, u, pool_level='step', **kw),
-        scaled=True,
+        scaled=True, diffs_first=True,
         last=lambda k_, u, **kw: sympair_groups(k_, u, y0_order=pair_two_last(7),
                                                 pool_level='step', reread=(1, 2), **kw)))
 
