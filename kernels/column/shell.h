@@ -14,11 +14,12 @@
 // The shell calls `phase(steps)` once for the run of full steps and once for the last
 // step; `phase` broadcasts the group of column twiddles (the double-precision build does
 // that in every step instead) and calls `steps(step)`, and `steps` calls `step(io)` for
-// each vector step, `io` giving the loads and stores of that step's points. F selects the
-// forward direction, K the kind (plain, Scale or ColTwid). Every step of every size loads
-// all its points before it stores the first result (size 64 keeps the even half of its
-// last stage in a working array of the body, never in the data), so one body serves in
-// place (in == out) and out of place.
+// each vector step, `io` giving the loads and stores of that step's points (and, to a body
+// that declares `poolInStep`, the unit-root pool entries that it reads in every step). F
+// selects the forward direction, K the kind (plain, Scale or ColTwid). Every step of every
+// size loads all its points before it stores the first result (size 64 keeps the even half
+// of its last stage in a working array of the body, never in the data), so one body serves
+// in place (in == out) and out of place.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,8 @@ shell (kernels/column/shell.h) supplies the addresses and the predicate of each 
 direction and kind are compile-time parameters, and in the column-twiddle kind `k.load(p)`
 gives point p (p >= 1) already multiplied by its twiddle of the group at aux (two complex
 multiply-adds on a zeroed vector, rotation 90 then 0, 270 then 0 forward), so that the
-plain algorithm follows unchanged.
+plain algorithm follows unchanged. Pool entries of level 'step' are read in the step where
+they are used, through pointers that the shell hides from the optimiser in every step.
 
 Expected counts, per size: {'plain': {...}, 'scale': {...}} with the vector operations of
 one step of the plain and the scaled kernels by class ('add' additions and subtractions,

@@ -53,6 +53,18 @@ def dft2(k, u):
     return list(bfly2(k, *u))
 
 
+def dft9_in_step(k, u):
+    """The scaled 9-point DFT with the pair (3, 6) shared, its entries read in the step."""
+    return collect(9, dft9_groups(k, u, scaled=True, shared_sum=True, pool_level='step'))
+
+
+def dft9_by_output(k, u):
+    """`dft9_in_step` output group by output group, D formed late and the entries read
+    again for y3 and y6."""
+    return dft9_groups(k, u, scaled=True, shared_sum=True, pool_level='step', reread=(3,),
+                       late_d=True)
+
+
 def step_twiddle(k, x, N, e):
     """An inner twiddle with its pool entry read in the step."""
     return pool_twiddle(k, x, N, e, level='step')
@@ -103,14 +115,9 @@ def size_27(k):
     # w27^(j k1) (exponents 14 and 16 as the conjugates of entries 13/27 and 11/27), then
     # that of residue 0 output group by output group, each followed by the 3-point DFTs over
     # j that it completes; output k1 + 9 k2.
-    def dft9(k_, u):
-        return collect(9, dft9_groups(k_, u, scaled=True, shared_sum=True, pool_level='step'))
-
-    last = lambda k_, u: dft9_groups(k_, u, scaled=True, shared_sum=True, pool_level='step',
-                                     reread=(3,), late_d=True)
     k.store_each(cooley_tukey_outputs(
-        k, k.lazy_points(), 3, dft9, lambda k_, u: dft3_of(k_, u, pool_level='step'),
-        product=step_twiddle, last=last, early=True, residues=(1, 2, 0)))
+        k, k.lazy_points(), 3, dft9_in_step, lambda k_, u: dft3_of(k_, u, pool_level='step'),
+        product=step_twiddle, last=dft9_by_output, early=True, residues=(1, 2, 0)))
 
 
 def size_28(k):

@@ -18,9 +18,9 @@ read the pool entries of the first stage in the step where they are used. From 3
 values held when the last point is read outnumber the vector registers, so these steps
 keep some of them on the stack.
 """
-from blocks import (collect, dft3_of, dft4, dft7, dft8, dft9_groups, dft32_groups,
-                    dft32_outputs, groups_in_order, pair_two_last, pfa_2xPx3, pfa_groups,
-                    sympair, sympair_groups, with_scale)
+from blocks import (dft3_of, dft4, dft7, dft8, dft32_groups, dft32_outputs, groups_in_order,
+                    pair_two_last, pfa_2xPx3, pfa_groups, sympair, sympair_groups, with_scale)
+from sizes.column.sizes21to28 import dft9_by_output, dft9_in_step
 
 EXPECTED = {
     30: {'plain': {'add': 120, 'cmla': 88},
@@ -37,21 +37,10 @@ EXPECTED = {
          'scale': {'add': 130, 'cadd': 10, 'mul': 5, 'fma': 50, 'cmla': 84}},
 }
 
+
 def dft5_in_step(k, u):
     """The 5-point DFT of a second stage, its pool entries read in the step."""
     return sympair(k, u, pool_level='step')
-
-
-def dft9_in_step(k, u):
-    """The scaled 9-point DFT with the pair (3, 6) shared, its entries read in the step."""
-    return collect(9, dft9_groups(k, u, scaled=True, shared_sum=True, pool_level='step'))
-
-
-def dft9_by_output(k, u):
-    """`dft9_in_step` output group by output group, D formed late and the entries read
-    again for y3 and y6."""
-    return dft9_groups(k, u, scaled=True, shared_sum=True, pool_level='step', reread=(3,),
-                       late_d=True)
 
 
 def size_30(k):

@@ -15,7 +15,8 @@ twiddles are read in every step.
 """
 from blocks import (dft7, dft64_even, dft64_groups, dft64_outputs, groups_in_order,
                     pair_two_last, pfa_2xPx3, pfa_groups, sympair_groups)
-from sizes.column.sizes30to40 import dft5_in_step, dft9_by_output, dft9_in_step
+from sizes.column.sizes21to28 import dft9_by_output, dft9_in_step
+from sizes.column.sizes30to40 import dft5_in_step
 
 EXPECTED = {
     42: {'plain': {'add': 174, 'cmla': 164},
