@@ -14,11 +14,12 @@
 // The shell calls `phase(steps)` once for the run of full steps and once for the last
 // step; `phase` broadcasts the group of column twiddles (the double-precision build does
 // that in every step instead) and calls `steps(step)`, and `steps` calls `step(io)` for
-// each vector step, `io` giving the loads and stores of that step's points. F selects the
-// forward direction, K the kind (plain, Scale or ColTwid). Every step of every size loads
-// all its points before it stores the first result (size 64 keeps the even half of its
-// last stage in a working array of the body, never in the data), so one body serves in
-// place (in == out) and out of place.
+// each vector step, `io` giving the loads and stores of that step's points (and, to a body
+// that declares `poolInStep`, the unit-root pool entries that it reads in every step). F
+// selects the forward direction, K the kind (plain, Scale or ColTwid). Every step of every
+// size loads all its points before it stores the first result (size 64 keeps the even half
+// of its last stage in a working array of the body, never in the data), so one body serves
+// in place (in == out) and out of place.
 #pragma once
 
 #include <cstdint>
@@ -62,29 +63,51 @@ struct ColPoints {
     }
 };
 
-// Where a step reads the column twiddles when the body loads them in every step: complex
-// value m of the group at aux through a pointer that reaches it with the immediate offset
-// of the replicating load (up to 64 values from one pointer in half and single precision,
-// 16 around it in double precision).
-template <int N>
-struct ColTwiddles {
+// Pointers into a table of `Count` entries of `Stride` values of T that a step hides from
+// the optimiser, each reaching the `PerBase` entries around it (from `Bias` entries below
+// it) through the immediate offset of a replicating load: clang neither keeps the loaded
+// entries in registers across the steps (where they spilled) nor forms one address per
+// entry.
+template <int Count, int Stride, int PerBase, int Bias>
+struct ColTable {
     using T = Element;
-    static constexpr int perBase = sizeof(T) == 8 ? 16 : 64;
-    static constexpr int bias = sizeof(T) == 8 ? 8 : 0;
-    static constexpr int bases = N > 1 ? (N - 2) / perBase + 1 : 1;
+    static constexpr int bases = Count > 1 ? (Count - 1) / PerBase + 1 : 1;
     const T* base[bases];
 
-    explicit ZK_INLINE ColTwiddles(const void* aux) {
-        for (int k = 0; k < bases; ++k) base[k] = static_cast<const T*>(aux) + 2 * (perBase * k + bias);
+    // Entry that pointer k points to, at most one past the last.
+    static constexpr int centre(int k) {
+        return PerBase * k + Bias < Count ? PerBase * k + Bias : Count;
+    }
+
+    explicit ZK_INLINE ColTable(const T* first) {
+        for (int k = 0; k < bases; ++k) base[k] = first + Stride * centre(k);
     }
     ZK_INLINE void hide() {
         for (int k = 0; k < bases; ++k) base[k] = opaque(base[k]);
     }
     template <int M>
     ZK_INLINE const T* at() const {
-        return base[M / perBase] + 2 * (M % perBase - bias);
+        return base[M / PerBase] + Stride * (M - centre(M / PerBase));
     }
 };
+
+// Where a step reads the column twiddles when the body loads them in every step: complex
+// value m of the group at aux, up to 64 values from one pointer in half and single precision
+// (a 64- or 32-bit replicating load), 16 around it in double precision (a 128-bit one).
+template <int N, bool Wide = sizeof(Element) == 8>
+struct ColTwiddles : ColTable<N - 1, 2, Wide ? 16 : 64, Wide ? 8 : 0> {
+    explicit ZK_INLINE ColTwiddles(const void* aux)
+        : ColTwiddles::ColTable(static_cast<const Element*>(aux)) {}
+};
+
+// Where a step reads the unit-root pool entries that the body reads in the step: 16 entries
+// around each pointer (a 128-bit replicating load reaches 8 below and 7 above). Only the
+// bodies that declare `poolInStep` do so; the others keep every entry in a register.
+using ColPool =
+    ColTable<KernelConstants<Element>::poolEntries, KernelConstants<Element>::perEntry, 16, 8>;
+
+template <class Body>
+inline constexpr bool readsPoolInStep = requires { Body::poolInStep; };
 
 // The loads and stores of one step: full vectors (Full) or the first `elements` values of
 // T of each point.
@@ -94,6 +117,7 @@ struct ColStep {
     const In& in;
     const Out& out;
     const ColTwiddles<N>& tw;
+    const ColPool& pool;
     int64_t elements;
 
     ZK_INLINE svbool_t predicate() const {
@@ -114,6 +138,11 @@ struct ColStep {
         if constexpr (W) return O::dupComplex(tw.template at<M>());
         else return O::zero();
     }
+    // Unit-root pool entry E, read in this step.
+    template <int E>
+    ZK_INLINE O::V poolEntry() const {
+        return svld1rq(O::all(), O::mem(pool.template at<E>()));
+    }
 };
 
 // In place, `in` and `out` are the same points.
@@ -122,10 +151,12 @@ ZK_INLINE void colLoop(int64_t count, const void* aux, In& in, Out& out) {
     constexpr int L = lanesPerVector<Element>;
     ColBody<N>::template run<F, K>(aux, [&](auto&& phase) ZK_LAMBDA_INLINE {
         ColTwiddles<N> tw(aux);
+        ColPool pool(&unitRootPool[0][0]);
         const auto hide = [&]() ZK_LAMBDA_INLINE {
             in.hide();
             if constexpr (!std::is_same_v<In, Out>) out.hide();
             tw.hide();
+            if constexpr (readsPoolInStep<ColBody<N>>) pool.hide();
         };
         if (count >= L) {
             phase([&](auto&& step) ZK_LAMBDA_INLINE {
@@ -133,7 +164,7 @@ ZK_INLINE void colLoop(int64_t count, const void* aux, In& in, Out& out) {
                 uint64_t full = uint64_t(count) / L;
                 do {
                     hide();
-                    step(ColStep<N, true, In, Out>{in, out, tw, 0});
+                    step(ColStep<N, true, In, Out>{in, out, tw, pool, 0});
                     in.base += 2 * L;
                     if constexpr (!std::is_same_v<In, Out>) out.base += 2 * L;
                 } while (--full != 0);
@@ -145,7 +176,7 @@ ZK_INLINE void colLoop(int64_t count, const void* aux, In& in, Out& out) {
             const int64_t elements = count > 0 ? 2 * count : 0;
             phase([&](auto&& step) ZK_LAMBDA_INLINE {
                 hide();
-                step(ColStep<N, false, In, Out>{in, out, tw, elements});
+                step(ColStep<N, false, In, Out>{in, out, tw, pool, elements});
             });
         }
     });

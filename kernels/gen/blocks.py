@@ -124,11 +124,12 @@ def dft4_rot45(k, u, sums_first=False):
                     lambda: k.cadd(h, g, M90), sums_first)
 
 
-def dft3(k, a, b, c, scaled=False, u0_scaled=False):
+def dft3(k, a, b, c, scaled=False, u0_scaled=False, pool_level=None):
     """3-point DFT with pool entry 1/6: s = b + c, d = b - c; y0 = a + s; y1 and y2 built on
     a by adding +-i sin(60) d and subtracting cos(60) s. Scaled: the entry times s, a times
-    s (unless the caller already scaled it) and y0 = a + s s fused."""
-    p = k.pool(F(1, 6), scaled)
+    s (unless the caller already scaled it) and y0 = a + s s fused. `pool_level` as for
+    Kernel.pool."""
+    p = k.pool(F(1, 6), scaled, level=pool_level)
     s = k.add(b, c)
     d = k.sub(b, c)
     a0 = k.smul(a) if scaled and not u0_scaled else a
@@ -138,15 +139,27 @@ def dft3(k, a, b, c, scaled=False, u0_scaled=False):
     return [y0, y1, y2]
 
 
-def dft3_of(k, u, scaled=False, u0_scaled=False):
+def dft3_of(k, u, scaled=False, u0_scaled=False, pool_level=None):
     """The 3-point DFT of the list u."""
-    return dft3(k, *u, scaled=scaled, u0_scaled=u0_scaled)
+    return dft3(k, *u, scaled=scaled, u0_scaled=u0_scaled, pool_level=pool_level)
 
 
 def with_scale(f):
     """The DFT f(k, u, scaled) with the scale factor folded in (the plain DFT in the plain
     kernels), as a function of (k, u)."""
     return lambda k, u: f(k, u, scaled=True)
+
+
+def sympair_start(k, u, scaled, u0_scaled, y0_order):
+    """(P, (P-1)/2, u0 with the scale factor where it takes it) of a symmetric-pair DFT."""
+    P = len(u)
+    assert P % 2 == 1
+    h = (P - 1) // 2
+    assert y0_order is None or sorted(y0_order) == list(range(1, h + 1))
+    u0 = u[0]
+    if scaled and not u0_scaled:
+        u0 = k.smul(u0)
+    return P, h, u0
 
 
 def sympair(k, u, scaled=False, u0_scaled=False, y0_order=None, pool_level=None):
@@ -156,13 +169,7 @@ def sympair(k, u, scaled=False, u0_scaled=False, y0_order=None, pool_level=None)
     y0 is u0 plus the a_j taken in the order j = 1 .. (P-1)/2, or in `y0_order`. Scaled:
     pool entries times s, u0 times s (unless the caller already scaled it), y0 by fused
     multiply-adds with s. `pool_level` as for Kernel.pool."""
-    P = len(u)
-    assert P % 2 == 1
-    h = (P - 1) // 2
-    assert y0_order is None or sorted(y0_order) == list(range(1, h + 1))
-    u0 = u[0]
-    if scaled and not u0_scaled:
-        u0 = k.smul(u0)
+    P, h, u0 = sympair_start(k, u, scaled, u0_scaled, y0_order)
     C = [u0] * (h + 1)
     S = [None] * (h + 1)
     a = [None] * (h + 1)
@@ -187,15 +194,46 @@ def sympair(k, u, scaled=False, u0_scaled=False, y0_order=None, pool_level=None)
     return y
 
 
+def sympair_groups(k, u, scaled=False, u0_scaled=False, y0_order=None, pool_level=None,
+                   reread=()):
+    """The outputs of `sympair` by the same operations, formed output pair by output pair:
+    every point is read and joined into a_j and b_j first, then y0 is formed, then y_r and
+    y_(P-r) for r = 1 .. (P-1)/2, each cosine and sine sum taking the pairs in the same
+    order as there. Yields ([0], [y0]) and then ([r, P - r], [y_r, y_(P-r)]), so that a
+    caller can finish what each pair completes before the next is formed: the step then
+    holds the pair sums and differences, not one accumulator per output, while the later
+    outputs are formed. The pool entries are read again before each r in `reread` (with
+    `pool_level` 'step')."""
+    P, h, u0 = sympair_start(k, u, scaled, u0_scaled, y0_order)
+    a, b = [None] * (h + 1), [None] * (h + 1)
+    for j in range(1, h + 1):
+        a[j] = k.add(u[j], u[P - j])
+        b[j] = k.sub(u[j], u[P - j])
+    y0 = u0
+    for j in y0_order or range(1, h + 1):
+        y0 = joins(k, scaled)[0](y0, a[j])
+    yield [0], [y0]
+    for r in range(1, h + 1):
+        if r in reread:
+            k.reread_constants()
+        C, S = u0, k.zero()
+        for j in range(1, h + 1):
+            t, rc, rs = pool_term(P, j * r)
+            p = k.pool(t, scaled, level=pool_level)
+            C = k.cmla(C, p, a[j], rc)
+            S = k.cmla(S, p, b[j], rs)
+        yield [r, P - r], [k.addF(C, S), k.subF(C, S)]
+
+
 def pair_two_last(P):
     """A `y0_order` of the P-point symmetric-pair DFT: the pairs 1, 3, 4, ..., 2 last."""
     return [1] + list(range(3, (P + 1) // 2)) + [2]
 
 
-def dft7(k, u, scaled=False, u0_scaled=False):
+def dft7(k, u, scaled=False, u0_scaled=False, pool_level=None):
     """7-point DFT by symmetric pairs (`sympair`) whose zero-order output takes pair 2 last:
     ((u0 + a1) + a3) + a2."""
-    return sympair(k, u, scaled, u0_scaled, y0_order=pair_two_last(7))
+    return sympair(k, u, scaled, u0_scaled, y0_order=pair_two_last(7), pool_level=pool_level)
 
 
 def dft9(k, u, scaled=False, u0_scaled=False, shared_sum=False):
@@ -206,7 +244,17 @@ def dft9(k, u, scaled=False, u0_scaled=False, shared_sum=False):
     A = a1 + a2 + a4 and D = b1 - b2 + b4, y3, y6 = (T0 - A/2) +- i sin(60) D. y0 is T0 plus
     a1, a2, a4 one after another, or with `shared_sum` T0 + A. Scaled: pool entries times
     s, u0 times s (unless the caller already scaled it), T0 and y0 fused with s."""
-    p = k.pool(F(1, 6), scaled)
+    return collect(9, dft9_groups(k, u, scaled, u0_scaled, shared_sum))
+
+
+def dft9_groups(k, u, scaled=False, u0_scaled=False, shared_sum=False, pool_level=None,
+                reread=(), late_d=False):
+    """`dft9` output group by output group, as it forms them: ([0], [y0]), ([3, 6], ..), then
+    ([r, 9 - r], ..) for r = 1, 4, 7. With `late_d`, D is formed only after y0's group is
+    handed out and X is formed, so that it is not held while a caller finishes that group.
+    `pool_level` places its pool entries (Kernel.pool); they are read again before each
+    output group in `reread` (named by its first index, 3 or r)."""
+    p = k.pool(F(1, 6), scaled, level=pool_level)
     u0 = k.smul(u[0]) if scaled and not u0_scaled else u[0]
     plus = joins(k, scaled)[0]
     a3 = k.add(u[3], u[6])
@@ -218,29 +266,38 @@ def dft9(k, u, scaled=False, u0_scaled=False, shared_sum=False):
     for j in (1, 2, 4):
         a[j] = k.add(u[j], u[9 - j])
         b[j] = k.sub(u[j], u[9 - j])
-    y = [None] * 9
     if not shared_sum:
-        y[0] = T0
+        y0 = T0
         for j in (1, 2, 4):
-            y[0] = plus(y[0], a[j])
+            y0 = plus(y0, a[j])
     A = k.add(k.add(a[1], a[2]), a[4])
-    D = k.add(k.sub(b[1], b[2]), b[4])
+
+    def form_d():
+        return k.add(k.sub(b[1], b[2]), b[4])
+
+    if not late_d:
+        D = form_d()
     if shared_sum:
-        y[0] = plus(T0, A)
+        y0 = plus(T0, A)
+    yield [0], [y0]
+    if 3 in reread:
+        k.reread_constants()
+        p = k.pool(F(1, 6), scaled, level=pool_level)
     X = k.cmla(T0, p, A, '180')
+    if late_d:
+        D = form_d()
     Y = k.cmla(k.zero(), p, D, '90')
-    y[3] = k.addF(X, Y)
-    y[6] = k.subF(X, Y)
+    yield [3, 6], [k.addF(X, Y), k.subF(X, Y)]
     for r in (1, 4, 7):
+        if r in reread:
+            k.reread_constants()
         C, S = Tc, Ts
         for j in (1, 2, 4):
             t, rc, rs = pool_term(9, j * r)
-            q = k.pool(t, scaled)
+            q = k.pool(t, scaled, level=pool_level)
             C = k.cmla(C, q, a[j], rc)
             S = k.cmla(S, q, b[j], rs)
-        y[r] = k.addF(C, S)
-        y[9 - r] = k.subF(C, S)
-    return y
+        yield [r, 9 - r], [k.addF(C, S), k.subF(C, S)]
 
 
 def dft8(k, u, scaled=False, u0_scaled=False, odd='rotations', negated4=False):
@@ -250,6 +307,12 @@ def dft8(k, u, scaled=False, u0_scaled=False, odd='rotations', negated4=False):
     `u0_scaled`, u0 already carrying s and a0, b0 = u0 +- s u4 fused), and every later
     meeting with a0 and b0. `negated4` (unscaled only): u4 holds minus its value, so a0 and
     b0 trade their addition and subtraction."""
+    return collect(8, dft8_groups(k, u, scaled, u0_scaled, odd, negated4))
+
+
+def dft8_groups(k, u, scaled=False, u0_scaled=False, odd='rotations', negated4=False):
+    """`dft8` output group by output group, as it forms them: ([0, 4], ..), ([2, 6], ..),
+    ([1, 3, 5, 7], ..)."""
     a = [None] * 4
     b = [None] * 4
     if scaled:
@@ -266,18 +329,14 @@ def dft8(k, u, scaled=False, u0_scaled=False, odd='rotations', negated4=False):
     for j in (1, 2, 3):
         a[j] = k.add(u[j], u[j + 4])
         b[j] = k.sub(u[j], u[j + 4])
-    y = [None] * 8
     s13 = k.add(a[1], a[3])
     d13 = k.sub(a[1], a[3])
     plus, minus, add_i = joins(k, scaled)
     t = plus(a[0], a[2])
     t2 = minus(a[0], a[2])
-    y[0] = plus(t, s13)
-    y[4] = minus(t, s13)
-    y[2] = add_i(t2, d13, P90)
-    y[6] = add_i(t2, d13, M90)
-    y[1::2] = dft8_odd(k, b, scaled, odd)
-    return y
+    yield [0, 4], [plus(t, s13), minus(t, s13)]
+    yield [2, 6], [add_i(t2, d13, P90), add_i(t2, d13, M90)]
+    yield [1, 3, 5, 7], dft8_odd(k, b, scaled, odd)
 
 
 def dft8_odd(k, b, scaled=False, form='rotations'):
@@ -664,19 +723,50 @@ def halves_2(k, v, scaled=False, centres=(0,)):
     sums and the differences by b. Scaled: the butterflies b in `centres`, whose sums and
     differences pass unmultiplied into the DFTs after them, take s as s v_2b + s v_(2b+P)
     and s v_2b - s v_(2b+P) (one multiply, two fused multiply-adds)."""
+    pairs = [halve(k, v, b, scaled and b in centres) for b in range(len(v) // 2)]
+    return [p[0] for p in pairs], [p[1] for p in pairs]
+
+
+def halve(k, v, b, scaled=False):
+    """Butterfly b of `halves_2`: (sum, difference)."""
     N = len(v)
-    P = N // 2
-    sums, diffs = [], []
-    for b in range(P):
-        i, j = (2 * b) % N, (2 * b + P) % N
-        if scaled and b in centres:
-            sj = k.smul(v[j])
-            sums.append(k.sfma(sj, v[i]))
-            diffs.append(k.snms(sj, v[i]))
-        else:
-            sums.append(k.add(v[i], v[j]))
-            diffs.append(k.sub(v[i], v[j]))
-    return sums, diffs
+    i, j = (2 * b) % N, (2 * b + N // 2) % N
+    if scaled:
+        sj = k.smul(v[j])
+        return k.sfma(sj, v[i]), k.snms(sj, v[i])
+    return k.add(v[i], v[j]), k.sub(v[i], v[j])
+
+
+class Halves:
+    """The butterflies of `halves_2`, each formed (and its two points read) where its sum
+    or difference is first used: `half(0)` gives the sums by b, `half(1)` the differences."""
+
+    def __init__(self, k, v, scaled=False, centres=(0,)):
+        self.k, self.v, self.scaled, self.centres = k, v, scaled, centres
+        self.formed = {}
+
+    def pair(self, b):
+        if b not in self.formed:
+            self.formed[b] = halve(self.k, self.v, b, self.scaled and b in self.centres)
+        return self.formed[b]
+
+    def half(self, h):
+        return Gathered(lambda b: self.pair(b)[h], range(len(self.v) // 2))
+
+
+class Gathered:
+    """Entries index[i] of x (a sequence, or a function of the index), each read from x only
+    where it is first used, so that a lazily read x is read in the order of first use."""
+
+    def __init__(self, x, index):
+        self.get = x if callable(x) else x.__getitem__
+        self.index = list(index)
+
+    def __len__(self):
+        return len(self.index)
+
+    def __getitem__(self, i):
+        return self.get(self.index[i])
 
 
 def pfa_2xP(k, v, inner, scaled=False):
@@ -700,7 +790,7 @@ def pfa_2xP(k, v, inner, scaled=False):
     return y
 
 
-def pfa_2xPx3(k, v, dft_p, scaled=False):
+def pfa_2xPx3(k, v, dft_p, scaled=False, last=None, diffs_first=False, pool_level=None):
     """Prime-factor DFT of size N = 6P (P odd, prime to 3) in three stages without twiddles:
     input point (N/2 c2 + N/3 c3 + N/P cP) mod N. Stage 1: the butterflies over c2 (pairs
     n, n + N/2, the one with c2 = 0 first); stage 2: for each c3 the P-point DFT
@@ -709,20 +799,47 @@ def pfa_2xPx3(k, v, dft_p, scaled=False):
     c3, whose result k3 is the output index of {r, r + 2P, r + 4P} congruent to k3 mod 3.
     Yields (indices, values) for r = 0 .. 2P-1, the indices ascending. Scaled: s enters the
     P-point DFTs, called as dft_p(k, u, scaled=True, u0_scaled=True), and the butterflies
-    whose sum and difference are their pass-through inputs (cP = 0)."""
+    whose sum and difference are their pass-through inputs (cP = 0).
+
+    With `last` (the output groups of dft_p as they are formed, as `sympair_groups` gives
+    them, called alike), every butterfly is formed where its DFT needs it, and the P-point
+    DFTs of c3 = 2 are formed by `last`, the sums' first (the differences' with
+    `diffs_first`): the 3-point DFTs of the classes that each output group completes follow
+    it, in that order. `pool_level` places the pool entry of the 3-point DFTs
+    (Kernel.pool)."""
     N = len(v)
     P = N // 6
+    kw = {'scaled': True, 'u0_scaled': True} if scaled else {}
     # Stage 1 pairs butterfly b with (2b, 2b + N/2): 2b = N/3 c3 + N/P cP (mod N).
-    sums, diffs = halves_2(k, v, scaled, centres=[P * c3 for c3 in range(3)])
+    centres = [P * c3 for c3 in range(3)]
+    if last is None:
+        halves = halves_2(k, v, scaled, centres)
+    else:
+        lazy = Halves(k, v, scaled, centres)
+        halves = (lazy.half(0), lazy.half(1))
+
+    def inputs(half, c3):
+        return Gathered(halves[half], [(P * c3 + 3 * cp) % (3 * P) for cp in range(P)])
+
     Y = [[], []]
-    for c3 in range(3):
-        for half, u in ((0, sums), (1, diffs)):
-            w = [u[(P * c3 + 3 * cp) % (3 * P)] for cp in range(P)]
-            Y[half].append(dft_p(k, w, scaled=True, u0_scaled=True) if scaled else dft_p(k, w))
-    for r in range(2 * P):
-        Z = dft3(k, *(Y[r % 2][c3][r % P] for c3 in range(3)))
+    for c3 in range(3 if last is None else 2):
+        for half in (0, 1):
+            Y[half].append(dft_p(k, inputs(half, c3), **kw))
+
+    def classes(r, values):
+        Z = dft3(k, *values, pool_level=pool_level)
         idx = [r + 2 * P * t for t in range(3)]
-        yield idx, [Z[i % 3] for i in idx]
+        return idx, [Z[i % 3] for i in idx]
+
+    if last is None:
+        for r in range(2 * P):
+            yield classes(r, [Y[r % 2][c3][r % P] for c3 in range(3)])
+        return
+    for half in (1, 0) if diffs_first else (0, 1):
+        for ms, vals in last(k, inputs(half, 2), **kw):
+            for m, val in zip(ms, vals):
+                r = m if m % 2 == half else m + P
+                yield classes(r, [Y[half][0][m], Y[half][1][m], val])
 
 
 def pfa_2xP_packed(k, inner):
@@ -747,24 +864,49 @@ def pfa10(k, v, scaled=False):
     return pfa_2xP(k, v, sympair, scaled)
 
 
-def pfa_groups(k, v, P1, P2, dft_a, dft_b, a_first):
+def pfa_groups(k, v, P1, P2, dft_a, dft_b, a_first, last=None, reread=False):
     """Prime-factor DFT of size N = P1 P2 (P1, P2 coprime) on v index (P2 a + P1 b) mod N,
     a < P1, b < P2: the P1-point DFT dft_a(k, u) over a for every b and the P2-point DFT
     dft_b(k, u) over b for every a, the one over a first when `a_first`; output index
     (P2 (P2^-1 mod P1) ka + P1 (P1^-1 mod P2) kb) mod N. Yields (indices, values) per DFT
-    of the second stage as it forms them, so that a caller can store its outputs at once."""
+    of the second stage as it forms them, so that a caller can store its outputs at once.
+    Each DFT of the first stage reads its points where it first uses them (when v is read
+    lazily).
+
+    With `last` (the output groups of the first-stage DFT as it forms them, as
+    `sympair_groups` gives them), the first-stage DFT of the last group is formed by `last`
+    and each second-stage DFT follows the output group that completes its inputs. With
+    `reread`, the constants that the step reads where it uses them are read again for each
+    first-stage DFT."""
     N = P1 * P2
     ca, cb = P2 * pow(P2, -1, P1), P1 * pow(P1, -1, P2)
-    if a_first:
-        first = [dft_a(k, [v[(P2 * a + P1 * b) % N] for a in range(P1)]) for b in range(P2)]
-        for ka in range(P1):
-            vals = dft_b(k, [f[ka] for f in first])
-            yield [(ca * ka + cb * kb) % N for kb in range(P2)], vals
-    else:
-        first = [dft_b(k, [v[(P2 * a + P1 * b) % N] for b in range(P2)]) for a in range(P1)]
-        for kb in range(P2):
-            vals = dft_a(k, [f[kb] for f in first])
-            yield [(ca * ka + cb * kb) % N for ka in range(P1)], vals
+    first_dft, second_dft = (dft_a, dft_b) if a_first else (dft_b, dft_a)
+    inner, outer = (P1, P2) if a_first else (P2, P1)
+
+    def ab(i, g):
+        return (i, g) if a_first else (g, i)
+
+    def points(g):
+        return Gathered(v, [(P2 * a + P1 * b) % N for a, b in (ab(i, g) for i in range(inner))])
+
+    def second(i, values):
+        return [(ca * ka + cb * kb) % N for ka, kb in (ab(i, g) for g in range(outer))], \
+            second_dft(k, values)
+
+    first = []
+    for g in range(outer if last is None else outer - 1):
+        if reread:
+            k.reread_constants()
+        first.append(first_dft(k, points(g)))
+    if last is None:
+        for i in range(inner):
+            yield second(i, [f[i] for f in first])
+        return
+    if reread:
+        k.reread_constants()
+    for idx, vals in last(k, points(outer - 1)):
+        for i, val in zip(idx, vals):
+            yield second(i, [f[i] for f in first] + [val])
 
 
 def pfa_outputs(k, v, P1, P2, dft_a, dft_b, a_first):
@@ -808,21 +950,47 @@ def pool_twiddle(k, x, N, e, level='phase'):
     return k.cmla(k.cmla(k.zero(), p, x, M90 if conj else P90), p, x, '0')
 
 
-def cooley_tukey_outputs(k, v, n1, stage1, stage2, product=pool_twiddle):
+def cooley_tukey_outputs(k, v, n1, stage1, stage2, product=pool_twiddle, last=None,
+                         early=False, residues=None):
     """Cooley-Tukey DFT of size N = n1 n2 with decimation in time on v (index n1 q + r,
     r < n1): the n2-point DFT stage1(k, u) over q for every residue r gives Y_r(k1); Y_r(k1)
     for r, k1 >= 1 is multiplied by w_N^(r k1) (product(k, y, N, r k1)); the n1-point DFT
     stage2(k, u) over r for every k1 gives output k1 + n2 k2. Yields (index, value) as
-    stage 2 forms them, k1 = 0, 1, ..., so that a caller can store each output at once."""
+    stage 2 forms them, k1 = 0, 1, ..., so that a caller can store each output at once.
+    Each DFT of stage 1 reads its points where it first uses them (when v is read lazily).
+
+    Stage 1 takes the residues in the order `residues` (ascending by default). With `early`,
+    each Y_r is multiplied by its twiddles as soon as stage 1 has formed it. With `last`
+    (the output groups of stage1 as it forms them, as `sympair_groups` gives them), Y of the
+    last residue is formed by `last`, and the stage-2 DFTs for the k1 of each of its output
+    groups follow that group."""
     N = len(v)
     n2 = N // n1
     assert n1 * n2 == N
-    Y = [stage1(k, [v[n1 * q + r] for q in range(n2)]) for r in range(n1)]
-    for k1 in range(n2):
-        col = [Y[r][k1] if r == 0 or k1 == 0 else product(k, Y[r][k1], N, r * k1)
-               for r in range(n1)]
-        for k2, val in enumerate(stage2(k, col)):
-            yield k1 + n2 * k2, val
+    residues = list(range(n1)) if residues is None else list(residues)
+    assert sorted(residues) == list(range(n1))
+
+    def twiddled(r, k1, y):
+        return y if r == 0 or k1 == 0 else product(k, y, N, r * k1)
+
+    def points(r):
+        return Gathered(v, [n1 * q + r for q in range(n2)])
+
+    Y = {}
+    for r in residues if last is None else residues[:-1]:
+        y = stage1(k, points(r))
+        Y[r] = [twiddled(r, k1, y[k1]) for k1 in range(n2)] if early else y
+
+    def column(k1, staged):
+        """The inputs of stage 2 at k1; `staged` is Y(k1) of the residue that `last` forms."""
+        return [twiddled(r, k1, staged) if r not in Y else Y[r][k1] if early
+                else twiddled(r, k1, Y[r][k1]) for r in range(n1)]
+
+    groups = last(k, points(residues[-1])) if last else (([k1], [None]) for k1 in range(n2))
+    for k1s, vals in groups:
+        for k1, staged in zip(k1s, vals):
+            for k2, val in enumerate(stage2(k, column(k1, staged))):
+                yield k1 + n2 * k2, val
 
 
 # ------------------------------------------------------------------- lane arrangements

@@ -63,6 +63,8 @@ class Kernel:
         # The level of the unscaled pool entries and real constants when a description
         # names none: None (once per call) or 'phase' (once per run of steps).
         self.const_level = None
+        # Copies of the constants read in the step: `reread_constants` starts a new one.
+        self.generation = 0
 
     # ----------------------------------------------------------------- infrastructure
     def _new(self, kind, op, args=(), imm=None, level=None):
@@ -95,13 +97,22 @@ class Kernel:
 
     def pool(self, turns, scaled=False, level=None):
         """unitRootPool entry of the angle `turns` (a Fraction below 1/2), times s in the
-        scaled kernels when `scaled`. Loaded once per call, or with level 'phase' once per
-        run of steps (so a call that makes no step does not load it); unscaled entries
-        default to `const_level`."""
+        scaled kernels when `scaled`. Loaded once per call, or at `level`: 'phase' once per
+        run of steps (so a call that makes no step does not load it), 'step' in the step
+        where it is first used and held until its last use there (`reread_constants` starts
+        a new copy). Unscaled entries default to `const_level`. A scaled entry is formed once
+        per call; its `level` places the plain entry that the unscaled kernels read instead."""
+        if scaled and level is not None:
+            return self.ssel(self.pool(turns, level=level), self.pool(turns, True))
         args = (self.scale_vec(),) if scaled else ()
         level = level or (None if scaled else self.const_level)
-        return self._const(('pool', turns, scaled, level), 'v', 'pool', (turns, scaled), args,
-                           level=level)
+        key = ('pool', turns, scaled, level) + ((self.generation,) if level == 'step' else ())
+        return self._const(key, 'v', 'pool', (turns, scaled), args, level=level)
+
+    def reread_constants(self):
+        """The constants that the step reads where it uses them are read again for the uses
+        from here on, so that the earlier copy need not be held in a register meanwhile."""
+        self.generation += 1
 
     def twid(self, modulus, exps, swapped=False):
         """blockTwidVectors entry holding w_modulus^e in lane j for e = exps[j]; with

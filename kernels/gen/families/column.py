@@ -7,7 +7,8 @@ shell (kernels/column/shell.h) supplies the addresses and the predicate of each 
 direction and kind are compile-time parameters, and in the column-twiddle kind `k.load(p)`
 gives point p (p >= 1) already multiplied by its twiddle of the group at aux (two complex
 multiply-adds on a zeroed vector, rotation 90 then 0, 270 then 0 forward), so that the
-plain algorithm follows unchanged.
+plain algorithm follows unchanged. Pool entries of level 'step' are read in the step where
+they are used, through pointers that the shell hides from the optimiser in every step.
 
 Expected counts, per size: {'plain': {...}, 'scale': {...}} with the vector operations of
 one step of the plain and the scaled kernels by class ('add' additions and subtractions,
@@ -137,6 +138,8 @@ def _classes(v, fwd, kind):
         return []
     if op in ('wst', 'wld'):
         return ['work']
+    if op == 'pool':
+        return ['const']
     return ['perm']
 
 
@@ -173,10 +176,10 @@ class ColumnFamily(Family):
     out_dir = 'kernels/column/gen'
     shell = 'kernels/column/shell.h'
     Kernel = ColumnKernel
-    # Sizes 32 and 64 have a source each: kernels/sources.cmake compiles those with options of
-    # their own.
-    groups = [(1, 8), (9, 12), (13, 16), (18, 20), (21, 24), (25, 27), (28, 30), (32, 32), (33, 36),
-              (40, 42), (45, 45), (64, 64)]
+    # Sizes 32 and 64 have a source each, and sizes 21 to 45 are split so that the build can
+    # compile them with options of their own (kernels/sources.cmake).
+    groups = [(1, 8), (9, 12), (13, 16), (18, 20), (21, 24), (25, 27), (28, 30), (32, 32),
+              (33, 36), (40, 42), (45, 45), (64, 64)]
     source_prefix = 'col'
     table_prefix = 'col_table'
 
@@ -204,7 +207,7 @@ class ColumnFamily(Family):
             return
         for kind in ('plain', 'scale'):
             got = {c: d for c, d in profile(kernel, False, kind).items()
-                   if c not in ('ld', 'st', 'work')}
+                   if c not in ('ld', 'st', 'work', 'const')}
             want = {c: d for c, d in expected.get(kind, {}).items() if d}
             if kind in expected and got != want:
                 raise sim.DescriptionError('%s %s: %s per step, expected %s'
@@ -247,6 +250,10 @@ class ColumnFamily(Family):
             return 'O::template twmul<W, %s>(%s)' % (P90, ', '.join(n(a) for a in v.args))
         if v.op == 'wld':
             return 'work[%d]' % v.imm
+        if v.op == 'pool' and v.level == 'step':
+            turns, scaled = v.imm
+            assert not scaled
+            return 'io.template poolEntry<%d>()' % body.tables.pool_index(turns)
         return None
 
     def stmt(self, v, body):
@@ -265,6 +272,8 @@ class ColumnFamily(Family):
             # entry.
             extra.append('        typename O::Stored work[%d];  // the working array of a step'
                          % (max(slots) + 1))
+        pool_in_step = any(v.op == 'pool' and v.level == 'step' and v.id in body.live
+                           for v in kernel.ops)
         lines = body.open_run(
             '%d-point column transform, one vector step (%s).' % (kernel.n, source), 'ColBody',
             'bool F, int K, class Shell', 'Shell&& shell', extra)
@@ -272,7 +281,10 @@ class ColumnFamily(Family):
         lines += body.level_lines('phase', ' ' * 12)
         lines.append('            steps([&](const auto& io) ZK_LAMBDA_INLINE {')
         lines += body.level_lines('step', ' ' * 16)
-        lines += ['            });', '        });', '    }', '};']
+        lines += ['            });', '        });', '    }']
+        if pool_in_step:
+            lines.append('    static constexpr bool poolInStep = true;  // reads pool entries in the step')
+        lines.append('};')
         inst = 'ZELK_COL_KERNELS(%d)' if kernel.n > 1 else 'ZELK_COL_KERNELS_WITHOUT_TWIDDLES(%d)'
         return '\n'.join(lines) + '\n\n' + inst % kernel.n + '\n'
 

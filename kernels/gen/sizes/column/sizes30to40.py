@@ -10,9 +10,17 @@ DFTs of 33, 35, 36 and 40). 32 is the radix-4 Cooley-Tukey DFT (4 x 8) with cons
 twiddles; the scale factor enters five of its first 4-point DFTs and the even half of the
 8-point DFTs across them. Each step stores its outputs group by group as the last stage
 forms them.
+
+In 30, 33, 35 and 36 the last first-stage DFT (in 30 the two of the last class mod 3) is
+formed output group by output group once its points are read, each group finishing at once
+the DFTs of the last stage that it completes (as in sizes21to28.py), and the plain kernels
+read the pool entries of the first stage in the step where they are used. From 33 on the
+values held when the last point is read outnumber the vector registers, so these steps
+keep some of them on the stack.
 """
-from blocks import (Lazy, dft3_of, dft4, dft7, dft8, dft9, dft32_groups, dft32_outputs,
-                    pfa_2xPx3, pfa_groups, sympair, with_scale)
+from blocks import (Lazy, dft3_of, dft4, dft7, dft8, dft32_groups, dft32_outputs, pair_two_last,
+                    pfa_2xPx3, pfa_groups, sympair, sympair_groups, with_scale)
+from sizes.column.sizes21to28 import dft9_by_output, dft9_in_step
 
 EXPECTED = {
     30: {'plain': {'add': 120, 'cmla': 88},
@@ -29,17 +37,21 @@ EXPECTED = {
          'scale': {'add': 130, 'cadd': 10, 'mul': 5, 'fma': 50, 'cmla': 84}},
 }
 
-def dft5_per_run(k, u):
-    """The 5-point DFT of a second stage whose pool entries are loaded for the run of full
-    steps and again for the last step (none when no step runs)."""
-    return sympair(k, u, pool_level='phase')
+
+def dft5_in_step(k, u):
+    """The 5-point DFT of a second stage, its pool entries read in the step."""
+    return sympair(k, u, pool_level='step')
 
 
 def size_30(k):
     # 2 x 5 x 3: butterflies on (n, n + 15), 5-point DFTs of the sums and of the differences
     # of each class n mod 3, then the 3-point DFTs; input (15 c2 + 10 c3 + 6 c5) mod 30,
-    # outputs {r, r + 10, r + 20}.
-    k.store_groups(pfa_2xPx3(k, k.lazy_points(), sympair, scaled=True))
+    # outputs {r, r + 10, r + 20}. Class 2 last, its 5-point DFTs output pair by output pair
+    # (the entries read again for the first two pairs).
+    k.store_groups(pfa_2xPx3(
+        k, k.lazy_points(), lambda k_, u, **kw: sympair(k_, u, pool_level='step', **kw),
+        scaled=True, pool_level='step',
+        last=lambda k_, u, **kw: sympair_groups(k_, u, pool_level='step', reread=(1, 2), **kw)))
 
 
 def size_32(k):
@@ -56,27 +68,32 @@ def size_32(k):
 def size_33(k):
     # 3 x 11: 11-point DFTs of x_((11 a + 3 b) mod 33) over b, then 3-point DFTs;
     # outputs {d, d + 11, d + 22}.
-    k.store_groups(pfa_groups(k, k.lazy_points(), 3, 11, dft3_of, with_scale(sympair),
-                              a_first=False))
+    k.store_groups(pfa_groups(
+        k, k.lazy_points(), 3, 11, dft3_of,
+        lambda k_, u: sympair(k_, u, scaled=True, pool_level='step'), a_first=False,
+        last=lambda k_, u: sympair_groups(k_, u, scaled=True, pool_level='step',
+                                          reread=(1, 2, 3))))
 
 
 def size_35(k):
     # 7 x 5: 7-point DFTs of x_((5 p + 7 q) mod 35) over p, then 5-point DFTs; outputs
     # {h, h + 7, .., h + 28}.
-    k.store_groups(pfa_groups(k, k.lazy_points(), 7, 5, with_scale(dft7), dft5_per_run,
-                              a_first=True))
+    k.store_groups(pfa_groups(
+        k, k.lazy_points(), 7, 5, lambda k_, u: dft7(k_, u, scaled=True, pool_level='step'),
+        dft5_in_step, a_first=True, reread=True,
+        last=lambda k_, u: sympair_groups(k_, u, scaled=True, y0_order=pair_two_last(7),
+                                          pool_level='step')))
 
 
 def size_36(k):
     # 4 x 9: 9-point DFTs of x_((9 a + 4 m) mod 36) over m, then 4-point DFTs; outputs
     # {k, k + 9, k + 18, k + 27}.
-    k.store_groups(pfa_groups(k, k.lazy_points(), 4, 9, dft4,
-                              lambda k_, u: dft9(k_, u, scaled=True, shared_sum=True),
-                              a_first=False))
+    k.store_groups(pfa_groups(k, k.lazy_points(), 4, 9, dft4, dft9_in_step, a_first=False,
+                              reread=True, last=dft9_by_output))
 
 
 def size_40(k):
     # 8 x 5: 8-point DFTs of x_((5 p + 8 q) mod 40) over p, then 5-point DFTs; outputs
     # {h, h + 8, .., h + 32}.
-    k.store_groups(pfa_groups(k, k.lazy_points(), 8, 5, with_scale(dft8), dft5_per_run,
+    k.store_groups(pfa_groups(k, k.lazy_points(), 8, 5, with_scale(dft8), dft5_in_step,
                               a_first=True))
