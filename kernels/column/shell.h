@@ -108,6 +108,10 @@ using ColPool =
 
 template <class Body>
 inline constexpr bool readsPoolInStep = requires { Body::poolInStep; };
+// Only the bodies that declare `twiddlesInStep` read their column twiddles through
+// ColTwiddles in every step; the others broadcast them once per run of steps.
+template <class Body>
+inline constexpr bool readsTwiddlesInStep = requires { Body::twiddlesInStep; };
 
 // The loads and stores of one step: full vectors (Full) or the first `elements` values of
 // T of each point.
@@ -155,7 +159,7 @@ ZK_INLINE void colLoop(int64_t count, const void* aux, In& in, Out& out) {
         const auto hide = [&]() ZK_LAMBDA_INLINE {
             in.hide();
             if constexpr (!std::is_same_v<In, Out>) out.hide();
-            tw.hide();
+            if constexpr (readsTwiddlesInStep<ColBody<N>>) tw.hide();
             if constexpr (readsPoolInStep<ColBody<N>>) pool.hide();
         };
         if (count >= L) {

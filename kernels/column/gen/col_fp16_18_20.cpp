@@ -204,6 +204,7 @@ struct ColBody<18> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(18)
@@ -424,6 +425,7 @@ struct ColBody<20> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(20)

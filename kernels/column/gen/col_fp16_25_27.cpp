@@ -351,6 +351,7 @@ struct ColBody<25> {
         });
     }
     static constexpr bool poolInStep = true;  // reads pool entries in the step
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(25)
@@ -811,6 +812,7 @@ struct ColBody<26> {
         });
     }
     static constexpr bool poolInStep = true;  // reads pool entries in the step
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(26)
@@ -1225,6 +1227,7 @@ struct ColBody<27> {
         });
     }
     static constexpr bool poolInStep = true;  // reads pool entries in the step
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(27)

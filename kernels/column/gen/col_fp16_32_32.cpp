@@ -368,6 +368,7 @@ struct ColBody<32> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(32)

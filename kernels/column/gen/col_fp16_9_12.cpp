@@ -361,6 +361,7 @@ struct ColBody<11> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(11)

@@ -260,6 +260,7 @@ struct ColBody<21> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(21)
@@ -548,6 +549,7 @@ struct ColBody<22> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(22)
@@ -805,6 +807,7 @@ struct ColBody<24> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(24)

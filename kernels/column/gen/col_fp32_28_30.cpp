@@ -374,6 +374,7 @@ struct ColBody<28> {
         });
     }
     static constexpr bool poolInStep = true;  // reads pool entries in the step
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(28)
@@ -769,6 +770,7 @@ struct ColBody<30> {
         });
     }
     static constexpr bool poolInStep = true;  // reads pool entries in the step
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(30)

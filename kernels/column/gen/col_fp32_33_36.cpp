@@ -560,6 +560,7 @@ struct ColBody<33> {
         });
     }
     static constexpr bool poolInStep = true;  // reads pool entries in the step
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(33)
@@ -1083,6 +1084,7 @@ struct ColBody<35> {
         });
     }
     static constexpr bool poolInStep = true;  // reads pool entries in the step
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(35)
@@ -1564,6 +1566,7 @@ struct ColBody<36> {
         });
     }
     static constexpr bool poolInStep = true;  // reads pool entries in the step
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(36)

@@ -464,6 +464,7 @@ struct ColBody<40> {
         });
     }
     static constexpr bool poolInStep = true;  // reads pool entries in the step
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(40)
@@ -1069,6 +1070,7 @@ struct ColBody<42> {
         });
     }
     static constexpr bool poolInStep = true;  // reads pool entries in the step
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(42)

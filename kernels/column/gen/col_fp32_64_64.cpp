@@ -876,6 +876,7 @@ struct ColBody<64> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(64)

@@ -181,6 +181,7 @@ struct ColBody<13> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(13)
@@ -342,6 +343,7 @@ struct ColBody<14> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(14)
@@ -519,6 +521,7 @@ struct ColBody<15> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(15)
@@ -686,6 +689,7 @@ struct ColBody<16> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(16)

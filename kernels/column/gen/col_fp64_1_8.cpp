@@ -55,6 +55,7 @@ struct ColBody<2> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(2)
@@ -98,6 +99,7 @@ struct ColBody<3> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(3)
@@ -145,6 +147,7 @@ struct ColBody<4> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(4)
@@ -207,6 +210,7 @@ struct ColBody<5> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(5)
@@ -275,6 +279,7 @@ struct ColBody<6> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(6)
@@ -361,6 +366,7 @@ struct ColBody<7> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(7)
@@ -443,6 +449,7 @@ struct ColBody<8> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(8)

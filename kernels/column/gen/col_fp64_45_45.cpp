@@ -668,6 +668,7 @@ struct ColBody<45> {
         });
     }
     static constexpr bool poolInStep = true;  // reads pool entries in the step
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(45)

@@ -105,6 +105,7 @@ struct ColBody<9> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(9)
@@ -215,6 +216,7 @@ struct ColBody<10> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(10)
@@ -361,6 +363,7 @@ struct ColBody<11> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(11)
@@ -487,6 +490,7 @@ struct ColBody<12> {
             });
         });
     }
+    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step
 };
 
 ZELK_COL_KERNELS(12)

@@ -274,6 +274,8 @@ class ColumnFamily(Family):
                          % (max(slots) + 1))
         pool_in_step = any(v.op == 'pool' and v.level == 'step' and v.id in body.live
                            for v in kernel.ops)
+        twiddles_in_step = any(v.op == 'gtw' and v.level == 'step' and v.id in body.live
+                               for v in kernel.ops)
         lines = body.open_run(
             '%d-point column transform, one vector step (%s).' % (kernel.n, source), 'ColBody',
             'bool F, int K, class Shell', 'Shell&& shell', extra)
@@ -284,6 +286,8 @@ class ColumnFamily(Family):
         lines += ['            });', '        });', '    }']
         if pool_in_step:
             lines.append('    static constexpr bool poolInStep = true;  // reads pool entries in the step')
+        if twiddles_in_step:
+            lines.append('    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step')
         lines.append('};')
         inst = 'ZELK_COL_KERNELS(%d)' if kernel.n > 1 else 'ZELK_COL_KERNELS_WITHOUT_TWIDDLES(%d)'
         return '\n'.join(lines) + '\n\n' + inst % kernel.n + '\n'
