@@ -47,8 +47,13 @@ struct ColPoints {
     E* base;
     int64_t off[G];
 
+    // One add per offset: a doubled offset for even j, the previous one plus the stride for
+    // odd j. Each is hidden as it is formed, or clang rebuilds 7 * stride as 8 * stride -
+    // stride, two instructions.
     ZK_INLINE ColPoints(E* first, int64_t stride) : base(first) {
-        for (int j = 0; j < G; ++j) off[j] = j * stride;
+        off[0] = 0;
+        for (int j = 1; j < G; ++j)
+            off[j] = j == 1 ? stride : opaque(j % 2 ? off[j - 1] + stride : off[j / 2] + off[j / 2]);
     }
     // Hides the base and the offsets for the coming step.
     ZK_INLINE void hide() {
