@@ -104,8 +104,9 @@ class FftSeqFactory : public Factory<T, In, std::complex<T>> {
     std::unique_ptr<Plan<T, P>> create(uint64_t rank, const FftDim* dims, const FftBatch* batch,
                                        int flags, const int32_t* factors,
                                        TwiddleBuffer<T>& buffer) {
+        // Every request but rank 0 is read with its batch: none given, no plan.
         FactorList own;
-        if (rank != 0 && !ownRecords(rank, dims, P == fft::Placement::Ooplace, factors, own))
+        if (rank != 0 && (!batch || !ownRecords(rank, dims, P == fft::Placement::Ooplace, factors, own)))
             return nullptr;
         int32_t* const records = own.data();
         // A request some of whose sizes are not addressable gets no plan, as its query

@@ -101,16 +101,17 @@ struct Created {
 };
 
 Created create(const Request& r, auto& factory, const std::vector<FftDim>& dims, const int32_t* list, int flags,
-               TwiddleBuffer<T>& handle) {
+               TwiddleBuffer<T>& handle, bool withBatch = true) {
     Created c;
     const uint64_t rank = dims.size();
+    const FftBatch* batch = withBatch ? &r.batch : nullptr;
     if (r.family == Family::Stage) {
         if constexpr (std::is_same_v<std::remove_reference_t<decltype(factory)>, RealFactory>)
-            c.stage = factory.createSplitC2R(rank, dims.data(), &r.batch, list, handle);
+            c.stage = factory.createSplitC2R(rank, dims.data(), batch, list, handle);
     } else if (r.outOfPlace) {
-        c.out = factory.createOoplace(rank, dims.data(), &r.batch, flags, list, handle);
+        c.out = factory.createOoplace(rank, dims.data(), batch, flags, list, handle);
     } else {
-        c.in = factory.createInplace(rank, dims.data(), &r.batch, flags, list, handle);
+        c.in = factory.createInplace(rank, dims.data(), batch, flags, list, handle);
     }
     return c;
 }
@@ -178,6 +179,21 @@ TEST_P(ForeignLists, GiveNoPlanAndWriteNothing) {
             (output ? negative[d].outStride : negative[d].inStride) = -2;
             EXPECT_FALSE(createsFrom(r, negative, own, 0, size));
         }
+}
+
+// A request without its batch gets no plan, even with its own list, and its twiddle
+// storage stays unwritten.
+TEST_P(ForeignLists, NoBatchGivesNoPlan) {
+    const Request& r = GetParam();
+    int64_t size = 0;
+    const FactorList own = queryList(r.real(), r.queried(), r.queriedOoplace(), &size);
+    for (int flags : {0, useTwiddleCache}) {
+        HostTwiddles tw(size);
+        withFactory(r.real(), [&](auto& f) {
+            EXPECT_FALSE(create(r, f, r.dims, own.data(), flags, tw.handle, false));
+        });
+        if (size > 0) EXPECT_LT(float((*tw.storage)[0]), 0.0f) << "the marker was overwritten";
+    }
 }
 
 // The request's own list, ending right before an inaccessible page, gives the plan that the

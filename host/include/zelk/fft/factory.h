@@ -31,7 +31,8 @@ class Factory {
     // The plan of the shape, or an empty pointer when the request is not supported.
     // factors must be the data of the list that the matching query of this factory gave the
     // same shape (createSplitC2R: the out-of-place query of the stage's lengths): any other
-    // list gives no plan. It is only read, no further than the records of the shape.
+    // list gives no plan. It is only read, no further than the records of the shape. A
+    // request of rank 1 and more without a batch (a null pointer) gets no plan either.
     virtual std::unique_ptr<Plan<T, Placement::Inplace>> createInplace(
         uint64_t rank, const FftDim* dims, const FftBatch* batch, int flags, const int32_t* factors,
         TwiddleBuffer<T>& buffer) = 0;
