@@ -107,20 +107,46 @@ class RowKernel(Kernel):
         lanes); the model's output `point`."""
         self._new(None, 'mst', (v,), (addr, tail, point), level='step')
 
-    def row_pass(self, dft):
+    def work_store(self, slot, v):
+        """v to entry `slot` of the block's working array (a stack array of whole vectors)."""
+        self._new(None, 'wst', (v,), slot, level='step')
+
+    def work_load(self, slot):
+        """Entry `slot` of the working array, as stored there earlier in the block."""
+        return self._new('v', 'wld', (), slot, level='step')
+
+    def block_column(self, i, q):
+        """Column i's points q L .. q L + L - 1 of a block (fewer at the end of the row)."""
+        R, L = self.n, self.L
+        return self.mload(('in', 2 * (i * R + q * L)), min(L, R - q * L), None,
+                          ('x', i * R + q * L, None))
+
+    def block_twiddle(self, m, x):
+        """Point vector m >= 1 of a block times its twiddle vector."""
+        L = self.L
+        return self.cmul(self.mload(('tw', 2 * (m - 1) * L), L, None,
+                                    ('t', [sim.row_block_exp(i, m) for i in range(L)], None)), x)
+
+    def row_pass(self, dft, staged=None):
+        """The block and the tail around `dft`. With `staged`, the block is
+        `staged(k, points)` instead: its output groups (indices, values), stored as they
+        come, from the twiddled points of a `BlockPoints`."""
         R, L = self.n, self.L
         self.section = 'block'
         nq = -(-R // L)
-        cols = [[self.mload(('in', 2 * (i * R + q * L)), min(L, R - q * L), None,
-                            ('x', i * R + q * L, None)) for q in range(nq)] for i in range(L)]
-        pts = []
-        for q in range(nq):
-            pts += self.transpose([c[q] for c in cols])[:min(L, R - q * L)]
-        a = [pts[0]] + [self.cmul(self.mload(('tw', 2 * (m - 1) * L), L, None,
-                                             ('t', [sim.row_block_exp(i, m) for i in range(L)], None)),
-                                  pts[m]) for m in range(1, R)]
-        for k, y in enumerate(dft(self, a)):
-            self.mstore(('out', k), y, False, k)
+        if staged is not None:
+            groups = staged(self, BlockPoints(self))
+        else:
+            cols = [[self.block_column(i, q) for q in range(nq)] for i in range(L)]
+            pts = []
+            for q in range(nq):
+                pts += self.transpose([c[q] for c in cols])[:min(L, R - q * L)]
+            a = [pts[0]] + [self.block_twiddle(m, pts[m]) for m in range(1, R)]
+            groups = enumerate(dft(self, a))
+            groups = (([k], [y]) for k, y in groups)
+        for idx, vals in groups:
+            for k, y in zip(idx, vals):
+                self.mstore(('out', k), y, False, k)
         self.section = 'tail'
         P = tail_row_length(R, L)
         base = 1 if P == R - 1 else 0
@@ -175,6 +201,36 @@ class RowKernel(Kernel):
         return sum(1 for v in self.ops if v.op == 'cmla' and self.sections[v.id] == section)
 
 
+class BlockPoints:
+    """The twiddled point vectors of a block, each formed where a description first reads
+    it: the L column vectors that hold it are loaded and transposed (the transpose's other
+    points serve later reads), and the point is multiplied by its twiddle vector. After
+    `release`, a point not read before is formed from columns loaded again (loads and lane
+    interleaves cost less than holding the transpose's other points: the emitter drops the
+    interleaves whose results nothing reads)."""
+
+    def __init__(self, k):
+        self.k = k
+        self.rows = {}
+        self.formed = {}
+
+    def __len__(self):
+        return self.k.n
+
+    def __getitem__(self, m):
+        k, L = self.k, self.k.L
+        if m not in self.formed:
+            q = m // L
+            if q not in self.rows:
+                self.rows[q] = k.transpose([k.block_column(i, q) for i in range(L)])
+            x = self.rows[q][m % L]
+            self.formed[m] = x if m == 0 else k.block_twiddle(m, x)
+        return self.formed[m]
+
+    def release(self):
+        self.rows = {}
+
+
 class RowFamily(Family):
     name = 'row'
     out_dir = 'kernels/row/gen'
@@ -218,6 +274,8 @@ class RowFamily(Family):
             return 'rowLoad<%d>(%s, %s)' % (w, cond, self._addr(v))
         if v.op == 'pool' and v.level == 'step':
             return 'rowPool(pool, %d)' % body.tables.pool_index(v.imm[0])
+        if v.op == 'wld':
+            return 'work[%d]' % v.imm
         if v.op == 'mbc':
             held, k = v.imm
             if held:
@@ -226,6 +284,8 @@ class RowFamily(Family):
         return None
 
     def stmt(self, v, body):
+        if v.op == 'wst':
+            return 'work[%d] = %s;' % (v.imm, body.n(v.args[0]))
         _, tail, _ = v.imm
         if tail:
             return 'rowStoreFirst(pr, %s, %s);' % (self._addr(v), body.n(v.args[0]))
@@ -266,13 +326,15 @@ class RowFamily(Family):
     def pointers(self, kernel, body):
         """The call constants of the addresses (the stride multiples) and, per section, the
         pointers that its operations address from (declared at the section's start)."""
-        offsets, local = set(), {}
+        offsets, local, slots = set(), {}, {}
         for v in kernel.ops:
             if v.id not in body.live:
                 continue
             sec = local.setdefault(kernel.sections[v.id], {})
             if v.op == 'pool' and v.level == 'step':
                 sec['pool'] = 'const T* const pool = opaque(&unitRootPool[0][0]);'
+            if v.op == 'wst':
+                slots[kernel.sections[v.id]] = max(slots.get(kernel.sections[v.id], 0), v.imm + 1)
             if v.op not in ('mld', 'mst'):
                 continue
             ptr, c = v.imm[0]
@@ -293,6 +355,10 @@ class RowFamily(Family):
             if j:
                 offsets.add(('o', j * STORE_SPAN, 'shell.outOffset(%d)' % (j * STORE_SPAN)))
                 sec['out%d' % j] = 'T* const out%d = out + o%d;' % (j, j * STORE_SPAN)
+        for sec, n in slots.items():
+            # Whole-vector elements at constant indices: clang keeps an entry in a register
+            # or in a stack slot of its own as register pressure asks.
+            local[sec]['work'] = 'typename O::Stored work[%d];  // the working array of a block' % n
         calls = ['        const int64_t %s%d = %s;' % o for o in sorted(offsets)]
         return calls, {k: [d[n] for n in sorted(d)] for k, d in local.items()}
 
