@@ -34,11 +34,16 @@ GROUP_MULTADDS = 30 + 10
 # The group twiddles that a class holds in registers; its steps read the others from the
 # class's entries, which costs no more than refilling a spilled register would.
 GROUP_HELD = (1, 2, 3, 4)
-# Radices whose block needs about as many vector registers as there are: they read the pool
-# entries that they use in every block, from a pointer that the compiler may not hoist out
-# of the loop (a read from the pool costs no more than the refill of a spilled register
-# would, and needs no spill). In 32 and 64 it only moves the spills.
-POOL_PER_BLOCK = (18, 20, 21, 24)
+# Radices whose block needs about as many vector registers as there are, with the builds
+# (element bits) in which they read the pool entries that they use in every block, from a
+# pointer that the compiler may not hoist out of the loop (a read from the pool costs no more
+# than the refill of a spilled register would, and needs no spill). In 32 it only moves the
+# spills and takes more instructions; in 64 half precision, 3 more per block.
+POOL_PER_BLOCK = {18: (16, 32, 64), 20: (16, 32, 64), 21: (16, 32, 64), 24: (16, 32, 64),
+                  64: (32, 64)}
+# Radices among those that read the pool entries from pointers 8 entries apart, each entry at an
+# immediate offset; the others address them from the pool's start.
+POOL_WINDOWS = (64,)
 # From this radix on, the loads at offsets that are no multiple of the vector length go
 # through a pointer per residue as well (an add per block each) instead of an offset
 # register each: the stores' stride multiples leave too few general registers for those.
@@ -79,7 +84,7 @@ class RowKernel(Kernel):
 
     def pool(self, turns, scaled=False, level=None):
         """A pool entry; read in every block or tail in the radices POOL_PER_BLOCK."""
-        if self.n in POOL_PER_BLOCK:
+        if self.bits in POOL_PER_BLOCK.get(self.n, ()):
             level = 'step'
         return super().pool(turns, scaled, level)
 
@@ -115,11 +120,13 @@ class RowKernel(Kernel):
         """Entry `slot` of the working array, as stored there earlier in the block."""
         return self._new('v', 'wld', (), slot, level='step')
 
-    def block_column(self, i, q):
-        """Column i's points q L .. q L + L - 1 of a block (fewer at the end of the row)."""
+    def block_column(self, i, q, again=False):
+        """Column i's points q L .. q L + L - 1 of a block (fewer at the end of the row);
+        `again`: through a copy of the input pointer that the compiler cannot tell from
+        another, so that it reads the memory again rather than holding an earlier read."""
         R, L = self.n, self.L
-        return self.mload(('in', 2 * (i * R + q * L)), min(L, R - q * L), None,
-                          ('x', i * R + q * L, None))
+        return self.mload(('in_again' if again else 'in', 2 * (i * R + q * L)), min(L, R - q * L),
+                          None, ('x', i * R + q * L, None))
 
     def block_twiddle(self, m, x):
         """Point vector m >= 1 of a block times its twiddle vector."""
@@ -213,6 +220,7 @@ class BlockPoints:
         self.k = k
         self.rows = {}
         self.formed = {}
+        self.reads = {}
 
     def __len__(self):
         return self.k.n
@@ -222,7 +230,10 @@ class BlockPoints:
         if m not in self.formed:
             q = m // L
             if q not in self.rows:
-                self.rows[q] = k.transpose([k.block_column(i, q) for i in range(L)])
+                # A read alternates between the input pointer and its copy.
+                again = self.reads.get(q, 0) % 2 == 1
+                self.reads[q] = self.reads.get(q, 0) + 1
+                self.rows[q] = k.transpose([k.block_column(i, q, again) for i in range(L)])
             x = self.rows[q][m % L]
             self.formed[m] = x if m == 0 else k.block_twiddle(m, x)
         return self.formed[m]
@@ -273,7 +284,8 @@ class RowFamily(Family):
                 return 'O::ld<%d>(%s)' % (w, self._addr(v))
             return 'rowLoad<%d>(%s, %s)' % (w, cond, self._addr(v))
         if v.op == 'pool' and v.level == 'step':
-            return 'rowPool(pool, %d)' % body.tables.pool_index(v.imm[0])
+            i = body.tables.pool_index(v.imm[0])
+            return 'rowPool(%s, %d)' % self._pool(body.kernel, i)
         if v.op == 'wld':
             return 'work[%d]' % v.imm
         if v.op == 'mbc':
@@ -309,6 +321,15 @@ class RowFamily(Family):
         return ptr, r, n // VNUM_REACH, n % VNUM_REACH
 
     @staticmethod
+    def _pool(kernel, i):
+        """(pointer, entry from it) of pool entry i: in the radices POOL_WINDOWS, entries
+        8 j .. 8 j + 7 from a pointer of their own (immediate offsets), otherwise from the
+        pool's start."""
+        if kernel.n not in POOL_WINDOWS or i < VNUM_REACH:
+            return 'pool', i
+        return 'pool%d' % (i - i % VNUM_REACH), i % VNUM_REACH
+
+    @staticmethod
     def _window(ptr, r, j):
         return ptr + ('%d' % j if j else '') + ('_%d' % r if r else '')
 
@@ -330,37 +351,46 @@ class RowFamily(Family):
         for v in kernel.ops:
             if v.id not in body.live:
                 continue
-            sec = local.setdefault(kernel.sections[v.id], {})
-            if v.op == 'pool' and v.level == 'step':
-                sec['pool'] = 'const T* const pool = opaque(&unitRootPool[0][0]);'
-            if v.op == 'wst':
-                slots[kernel.sections[v.id]] = max(slots.get(kernel.sections[v.id], 0), v.imm + 1)
-            if v.op not in ('mld', 'mst'):
-                continue
-            ptr, c = v.imm[0]
-            if v.op == 'mld' and ptr != 'd':
-                at = self._vnum(kernel, v)
-                if at is not None and (at[1] or at[2]):
-                    name = self._window(*at[:3])
-                    sec[name] = 'const T* const %s = opaque(%s + %d);' % (
-                        name, ptr, 2 * (at[1] + at[2] * VNUM_REACH * kernel.L))
-                continue
-            if ptr == 'd':
-                if c:
-                    offsets.add(('s', c, 'shell.rowOffset(%d)' % c))
-                continue
-            j, r = divmod(c, STORE_SPAN)
-            if r:
-                offsets.add(('o', r, 'shell.outOffset(%d)' % r))
-            if j:
-                offsets.add(('o', j * STORE_SPAN, 'shell.outOffset(%d)' % (j * STORE_SPAN)))
-                sec['out%d' % j] = 'T* const out%d = out + o%d;' % (j, j * STORE_SPAN)
+            self._pointers_of(kernel, body, v, local.setdefault(kernel.sections[v.id], {}),
+                              offsets, slots)
         for sec, n in slots.items():
             # Whole-vector elements at constant indices: clang keeps an entry in a register
             # or in a stack slot of its own as register pressure asks.
             local[sec]['work'] = 'typename O::Stored work[%d];  // the working array of a block' % n
         calls = ['        const int64_t %s%d = %s;' % o for o in sorted(offsets)]
-        return calls, {k: [d[n] for n in sorted(d)] for k, d in local.items()}
+        return calls, local
+
+    def _pointers_of(self, kernel, body, v, sec, offsets, slots):
+        """Adds the call constants and the local pointers (name: declaration) of v."""
+        if v.op == 'pool' and v.level == 'step':
+            ptr, j = self._pool(kernel, body.tables.pool_index(v.imm[0]))
+            sec[ptr] = 'const T* const %s = opaque(&unitRootPool[%d][0]);' % (
+                ptr, body.tables.pool_index(v.imm[0]) - j)
+        if v.op == 'wst':
+            slots[kernel.sections[v.id]] = max(slots.get(kernel.sections[v.id], 0), v.imm + 1)
+        if v.op not in ('mld', 'mst'):
+            return
+        ptr, c = v.imm[0]
+        if v.op == 'mld' and ptr != 'd':
+            at = self._vnum(kernel, v)
+            if ptr == 'in_again':
+                # A copy of its own (the compiler merges copies of the same value).
+                sec[ptr] = 'const T* const in_again = opaque(in);'
+            if at is not None and (at[1] or at[2]):
+                name = self._window(*at[:3])
+                sec[name] = 'const T* const %s = opaque(%s + %d);' % (
+                    name, ptr, 2 * (at[1] + at[2] * VNUM_REACH * kernel.L))
+            return
+        if ptr == 'd':
+            if c:
+                offsets.add(('s', c, 'shell.rowOffset(%d)' % c))
+            return
+        j, r = divmod(c, STORE_SPAN)
+        if r:
+            offsets.add(('o', r, 'shell.outOffset(%d)' % r))
+        if j:
+            offsets.add(('o', j * STORE_SPAN, 'shell.outOffset(%d)' % (j * STORE_SPAN)))
+            sec['out%d' % j] = 'T* const out%d = out + o%d;' % (j, j * STORE_SPAN)
 
     def emit_sections(self, kernel, body, comment, struct, opens):
         """The body struct: call constants, then one lambda per section; `opens` lists
@@ -371,7 +401,8 @@ class RowFamily(Family):
         for sec, opening, after, nested in opens:
             ind = '    ' * depth
             lines.append(ind + opening)
-            lines += [ind + '    ' + a for a in after + local.get(sec, [])]
+            decls = local.get(sec, {})
+            lines += [ind + '    ' + a for a in after + [decls[n] for n in sorted(decls)]]
             for v in kernel.ops:
                 if kernel.sections[v.id] != sec or v.id not in body.live or v.const:
                     continue
