@@ -8,6 +8,11 @@ and 'tail' (the count mod L last columns, 1 .. L-1 of them: each column's points
 twiddle row loaded under a predicate that is empty past the remainder, multiplied, regrouped
 by the same interleaves into one vector per point, the same DFT, stores of the first
 count mod L lanes). A description (sizes/row/) gives the DFT; `row_pass` builds the rest.
+A block of 32 or 64 points, more point vectors than there are registers, is described in
+stages instead: its points formed where the description reads them (`BlockPoints`), values
+kept in the block's working array between the stages (a stack array of whole vectors, which
+the compiler keeps in registers where they fit), its outputs stored as they are formed; the
+family checks that it computes every output by the same operations as the plain block.
 The group pass has the sections 'plain' (an untwiddled 16-point step), 'class' (the 15
 broadcast twiddles of one class, level 'phase') and 'twiddled'. The hand-written shells
 (kernels/row/shell.h) run the sections over blocks, tails and classes.
@@ -16,10 +21,13 @@ Addresses: a memory operation carries (pointer, offset in elements of T) for a l
 (pointer, point k) for a store at pointer + k stride; the emitter turns a block's whole-vector
 loads into immediate vector-length offsets (from pointers VNUM_REACH vectors apart), and the
 stores and the group step's rows into k stride held in a register (the offsets are call
-constants, the pointers of far points formed once per block).
+constants, the pointers of far points formed once per block). A block that reads the same
+input again does so through a copy of the input pointer ('in_again'), so that the compiler
+reads the memory again instead of holding the earlier values.
 
 Expected counts: complex multiply-adds of one block ({R: count}), the same in every build.
 """
+import hashlib
 import os
 
 from blocks import interleave_rounds, transpose2
@@ -76,6 +84,7 @@ class RowKernel(Kernel):
         super().__init__(n, bits)
         self.section = None
         self.sections = {}
+        self.staged_from = None   # the DFT of the plain block that a staged one stands for
 
     def _new(self, kind, op, args=(), imm=None, level=None):
         v = super()._new(kind, op, args, imm, level)
@@ -137,10 +146,12 @@ class RowKernel(Kernel):
     def row_pass(self, dft, staged=None):
         """The block and the tail around `dft`. With `staged`, the block is
         `staged(k, points)` instead: its output groups (indices, values), stored as they
-        come, from the twiddled points of a `BlockPoints`."""
+        come, from the twiddled points of a `BlockPoints`; it must compute what the block
+        around `dft` computes, operation by operation (the family checks it)."""
         R, L = self.n, self.L
         self.section = 'block'
         nq = -(-R // L)
+        self.staged_from = dft if staged is not None else None
         if staged is not None:
             groups = staged(self, BlockPoints(self))
         else:
@@ -242,6 +253,34 @@ class BlockPoints:
         self.rows = {}
 
 
+def store_trees(kernel):
+    """{(section, output): digest of the expression stored there}: equal digests mean the
+    same operations in the same order on the same values, so the same bits. Working-array
+    round trips are transparent, a load is its address (whichever pointer copy it goes
+    through), a pool entry its angle (wherever it is read)."""
+    digest, work, trees = {}, {}, {}
+    for v in kernel.ops:
+        if v.op == 'wst':
+            work[v.imm] = digest[v.args[0].id]
+            continue
+        if v.op == 'wld':
+            digest[v.id] = work[v.imm]
+            continue
+        if v.op == 'mld':
+            (ptr, c), width, cond, _ = v.imm
+            key = (v.op, ptr.replace('_again', ''), c, width, cond, kernel.sections[v.id])
+        elif v.op == 'pool':
+            key = (v.op, v.imm)
+        else:
+            key = (v.op, v.imm, tuple(digest[a.id] for a in v.args))
+        h = hashlib.sha1(repr(key).encode()).hexdigest()
+        if v.op == 'mst':
+            trees[(kernel.sections[v.id], v.imm[2])] = h
+        else:
+            digest[v.id] = h
+    return trees
+
+
 class RowFamily(Family):
     name = 'row'
     out_dir = 'kernels/row/gen'
@@ -256,6 +295,13 @@ class RowFamily(Family):
 
     def check(self, kernel, expected):
         sim.check_row(kernel, tail_row_length(kernel.n, kernel.L) == kernel.n - 1)
+        if kernel.staged_from is not None:
+            plain = RowKernel(kernel.n, kernel.bits)
+            plain.row_pass(kernel.staged_from)
+            if store_trees(plain) != store_trees(kernel):
+                raise sim.DescriptionError('row R=%d bits=%d: the staged block does not compute its '
+                                           'outputs by the operations of the plain one'
+                                           % (kernel.n, kernel.bits))
         got = kernel.multadds('block')
         if expected is not None and got != expected:
             raise sim.DescriptionError('row R=%d bits=%d: %d complex multiply-adds per block, %d expected'
