@@ -40,3 +40,11 @@ foreach(range 21_24 25_27 28_30 33_36 40_42 45_45)
       ${PROJECT_SOURCE_DIR}/kernels/column/gen/col_fp${ZELK_BITS}_${range}.cpp
       PROPERTIES COMPILE_OPTIONS "-mllvm;-enable-misched=false")
 endforeach()
+
+# The 32- and 64-point row blocks are written in stages through a working array that keep
+# them within the vector registers; these sources, which hold these two radices alone, are
+# compiled in the order they are written.
+set_source_files_properties(
+    ${PROJECT_SOURCE_DIR}/kernels/row/gen/row_fp${ZELK_BITS}_32_32.cpp
+    ${PROJECT_SOURCE_DIR}/kernels/row/gen/row_fp${ZELK_BITS}_64_64.cpp
+    PROPERTIES COMPILE_OPTIONS "-mllvm;-enable-misched=false")

@@ -329,13 +329,8 @@ class ColumnMemory:
             if self.first_store is None:
                 self.first_store = pos
             return None
-        if op == 'wst':
-            self.work[v.imm] = list(args[0])
-            return None
-        if op == 'wld':
-            if v.imm not in self.work:
-                raise DescriptionError('working array entry %d read before it is written' % v.imm)
-            return list(self.work[v.imm])
+        if op in ('wst', 'wld'):
+            return _work_op(self, v, args)
         if op == 'gtw':
             tw = self.variant.twiddles
             return [tw[v.imm - 1] if tw is not None else complex(math.nan, math.nan)] * len(self.x[0])
@@ -347,6 +342,16 @@ class ColumnMemory:
             r = _rot('P90', self.variant.fwd)
             return [_cmla(0, _cmla(r, z, c, a), c, a) for a, c, z in zip(x, g, zero)]
         return NotImplemented
+
+
+def _work_op(memory, v, args):
+    """A store to or a load from the working array `memory.work` ({entry: value})."""
+    if v.op == 'wst':
+        memory.work[v.imm] = list(args[0])
+        return None
+    if v.imm not in memory.work:
+        raise DescriptionError('working array entry %d read before it is written' % v.imm)
+    return list(memory.work[v.imm])
 
 
 def check_column(kernel, trials=2):
@@ -415,6 +420,7 @@ class RowMemory:
         self.L = kernel.L
         self.out = [None] * len(x)
         self.writes = [0] * len(x)
+        self.work = {}
 
     def op(self, v, args, pos):
         L = self.L
@@ -428,6 +434,8 @@ class RowMemory:
             return [_power(self.filler if e is None else e, False) for e in where] + [0j] * (L - w)
         if v.op == 'mbc':
             return [_power(group_exp(self.g, v.imm[1]), False)] * L
+        if v.op in ('wst', 'wld'):
+            return _work_op(self, v, args)
         if v.op == 'mst':
             if mine:
                 _, tail, point = v.imm

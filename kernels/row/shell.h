@@ -4,7 +4,8 @@
 // shell two straight-line programs: `blocks` gets the pass over L columns (inputs from
 // in, the R - 1 twiddle vectors from tw, output k at out + k os), `tail` the pass over the
 // last rem = count mod L columns (1 <= rem < L), whose loads of the columns past rem are
-// empty and whose stores write the first rem lanes. `GroupBody<16>::run<F>(aux, shell)` hands over
+// empty and whose stores write the first rem lanes (the 32- and 64-point blocks keep values
+// between their stages in a working array of whole vectors of their own). `GroupBody<16>::run<F>(aux, shell)` hands over
 // the untwiddled 16-point step, and the class program that broadcasts the twiddles of one
 // class that stay in registers and then runs its twiddled steps, which read the others from
 // the class's table entries in every step. F selects the forward direction.
@@ -60,7 +61,8 @@ ZK_INLINE typename VecOps<T>::V rowBroadcast(const T* p) {
     }
 }
 
-// Entry i of the unit-root pool (`pool`: the pool's start) in every 128-bit segment.
+// Entry i of the unit-root pool from `pool` on (a pointer to one of its entries), in every 128-bit
+// segment.
 ZK_INLINE VecOps<Element>::V rowPool(const Element* pool, int i) {
     using O = VecOps<Element>;
     return svld1rq(O::all(), O::mem(pool + KernelConstants<Element>::perEntry * i));

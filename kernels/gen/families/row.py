@@ -8,6 +8,11 @@ and 'tail' (the count mod L last columns, 1 .. L-1 of them: each column's points
 twiddle row loaded under a predicate that is empty past the remainder, multiplied, regrouped
 by the same interleaves into one vector per point, the same DFT, stores of the first
 count mod L lanes). A description (sizes/row/) gives the DFT; `row_pass` builds the rest.
+A block of 32 or 64 points, more point vectors than there are registers, is described in
+stages instead: its points formed where the description reads them (`BlockPoints`), values
+kept in the block's working array between the stages (a stack array of whole vectors, which
+the compiler keeps in registers where they fit), its outputs stored as they are formed; the
+family checks that it computes every output by the same operations as the plain block.
 The group pass has the sections 'plain' (an untwiddled 16-point step), 'class' (the 15
 broadcast twiddles of one class, level 'phase') and 'twiddled'. The hand-written shells
 (kernels/row/shell.h) run the sections over blocks, tails and classes.
@@ -16,10 +21,13 @@ Addresses: a memory operation carries (pointer, offset in elements of T) for a l
 (pointer, point k) for a store at pointer + k stride; the emitter turns a block's whole-vector
 loads into immediate vector-length offsets (from pointers VNUM_REACH vectors apart), and the
 stores and the group step's rows into k stride held in a register (the offsets are call
-constants, the pointers of far points formed once per block).
+constants, the pointers of far points formed once per block). A block that reads the same
+input again does so through a copy of the input pointer ('in_again'), so that the compiler
+reads the memory again instead of holding the earlier values.
 
 Expected counts: complex multiply-adds of one block ({R: count}), the same in every build.
 """
+import hashlib
 import os
 
 from blocks import interleave_rounds, transpose2
@@ -34,11 +42,16 @@ GROUP_MULTADDS = 30 + 10
 # The group twiddles that a class holds in registers; its steps read the others from the
 # class's entries, which costs no more than refilling a spilled register would.
 GROUP_HELD = (1, 2, 3, 4)
-# Radices whose block needs about as many vector registers as there are: they read the pool
-# entries that they use in every block, from a pointer that the compiler may not hoist out
-# of the loop (a read from the pool costs no more than the refill of a spilled register
-# would, and needs no spill). In 32 and 64 it only moves the spills.
-POOL_PER_BLOCK = (18, 20, 21, 24)
+# Radices whose block needs about as many vector registers as there are, with the builds
+# (element bits) in which they read the pool entries that they use in every block, from a
+# pointer that the compiler may not hoist out of the loop (a read from the pool costs no more
+# than the refill of a spilled register would, and needs no spill). In 32 it only moves the
+# spills and takes more instructions; in 64 half precision, 3 more per block.
+POOL_PER_BLOCK = {18: (16, 32, 64), 20: (16, 32, 64), 21: (16, 32, 64), 24: (16, 32, 64),
+                  64: (32, 64)}
+# Radices among those that read the pool entries from pointers 8 entries apart, each entry at an
+# immediate offset; the others address them from the pool's start.
+POOL_WINDOWS = (64,)
 # From this radix on, the loads at offsets that are no multiple of the vector length go
 # through a pointer per residue as well (an add per block each) instead of an offset
 # register each: the stores' stride multiples leave too few general registers for those.
@@ -71,6 +84,7 @@ class RowKernel(Kernel):
         super().__init__(n, bits)
         self.section = None
         self.sections = {}
+        self.staged_from = None   # the DFT of the plain block that a staged one stands for
 
     def _new(self, kind, op, args=(), imm=None, level=None):
         v = super()._new(kind, op, args, imm, level)
@@ -79,7 +93,7 @@ class RowKernel(Kernel):
 
     def pool(self, turns, scaled=False, level=None):
         """A pool entry; read in every block or tail in the radices POOL_PER_BLOCK."""
-        if self.n in POOL_PER_BLOCK:
+        if self.bits in POOL_PER_BLOCK.get(self.n, ()):
             level = 'step'
         return super().pool(turns, scaled, level)
 
@@ -107,20 +121,50 @@ class RowKernel(Kernel):
         lanes); the model's output `point`."""
         self._new(None, 'mst', (v,), (addr, tail, point), level='step')
 
-    def row_pass(self, dft):
+    def work_store(self, slot, v):
+        """v to entry `slot` of the block's working array (a stack array of whole vectors)."""
+        self._new(None, 'wst', (v,), slot, level='step')
+
+    def work_load(self, slot):
+        """Entry `slot` of the working array, as stored there earlier in the block."""
+        return self._new('v', 'wld', (), slot, level='step')
+
+    def block_column(self, i, q, again=False):
+        """Column i's points q L .. q L + L - 1 of a block (fewer at the end of the row);
+        `again`: through a copy of the input pointer that the compiler cannot tell from
+        another, so that it reads the memory again rather than holding an earlier read."""
+        R, L = self.n, self.L
+        return self.mload(('in_again' if again else 'in', 2 * (i * R + q * L)), min(L, R - q * L),
+                          None, ('x', i * R + q * L, None))
+
+    def block_twiddle(self, m, x):
+        """Point vector m >= 1 of a block times its twiddle vector."""
+        L = self.L
+        return self.cmul(self.mload(('tw', 2 * (m - 1) * L), L, None,
+                                    ('t', [sim.row_block_exp(i, m) for i in range(L)], None)), x)
+
+    def row_pass(self, dft, staged=None):
+        """The block and the tail around `dft`. With `staged`, the block is
+        `staged(k, points)` instead: its output groups (indices, values), stored as they
+        come, from the twiddled points of a `BlockPoints`; it must compute what the block
+        around `dft` computes, operation by operation (the family checks it)."""
         R, L = self.n, self.L
         self.section = 'block'
         nq = -(-R // L)
-        cols = [[self.mload(('in', 2 * (i * R + q * L)), min(L, R - q * L), None,
-                            ('x', i * R + q * L, None)) for q in range(nq)] for i in range(L)]
-        pts = []
-        for q in range(nq):
-            pts += self.transpose([c[q] for c in cols])[:min(L, R - q * L)]
-        a = [pts[0]] + [self.cmul(self.mload(('tw', 2 * (m - 1) * L), L, None,
-                                             ('t', [sim.row_block_exp(i, m) for i in range(L)], None)),
-                                  pts[m]) for m in range(1, R)]
-        for k, y in enumerate(dft(self, a)):
-            self.mstore(('out', k), y, False, k)
+        self.staged_from = dft if staged is not None else None
+        if staged is not None:
+            groups = staged(self, BlockPoints(self))
+        else:
+            cols = [[self.block_column(i, q) for q in range(nq)] for i in range(L)]
+            pts = []
+            for q in range(nq):
+                pts += self.transpose([c[q] for c in cols])[:min(L, R - q * L)]
+            a = [pts[0]] + [self.block_twiddle(m, pts[m]) for m in range(1, R)]
+            groups = enumerate(dft(self, a))
+            groups = (([k], [y]) for k, y in groups)
+        for idx, vals in groups:
+            for k, y in zip(idx, vals):
+                self.mstore(('out', k), y, False, k)
         self.section = 'tail'
         P = tail_row_length(R, L)
         base = 1 if P == R - 1 else 0
@@ -175,6 +219,68 @@ class RowKernel(Kernel):
         return sum(1 for v in self.ops if v.op == 'cmla' and self.sections[v.id] == section)
 
 
+class BlockPoints:
+    """The twiddled point vectors of a block, each formed where a description first reads
+    it: the L column vectors that hold it are loaded and transposed (the transpose's other
+    points serve later reads), and the point is multiplied by its twiddle vector. After
+    `release`, a point not read before is formed from columns loaded again (loads and lane
+    interleaves cost less than holding the transpose's other points: the emitter drops the
+    interleaves whose results nothing reads)."""
+
+    def __init__(self, k):
+        self.k = k
+        self.rows = {}
+        self.formed = {}
+        self.reads = {}
+
+    def __len__(self):
+        return self.k.n
+
+    def __getitem__(self, m):
+        k, L = self.k, self.k.L
+        if m not in self.formed:
+            q = m // L
+            if q not in self.rows:
+                # A read alternates between the input pointer and its copy.
+                again = self.reads.get(q, 0) % 2 == 1
+                self.reads[q] = self.reads.get(q, 0) + 1
+                self.rows[q] = k.transpose([k.block_column(i, q, again) for i in range(L)])
+            x = self.rows[q][m % L]
+            self.formed[m] = x if m == 0 else k.block_twiddle(m, x)
+        return self.formed[m]
+
+    def release(self):
+        self.rows = {}
+
+
+def store_trees(kernel):
+    """{(section, output): digest of the expression stored there}: equal digests mean the
+    same operations in the same order on the same values, so the same bits. Working-array
+    round trips are transparent, a load is its address (whichever pointer copy it goes
+    through), a pool entry its angle (wherever it is read)."""
+    digest, work, trees = {}, {}, {}
+    for v in kernel.ops:
+        if v.op == 'wst':
+            work[v.imm] = digest[v.args[0].id]
+            continue
+        if v.op == 'wld':
+            digest[v.id] = work[v.imm]
+            continue
+        if v.op == 'mld':
+            (ptr, c), width, cond, _ = v.imm
+            key = (v.op, ptr.replace('_again', ''), c, width, cond, kernel.sections[v.id])
+        elif v.op == 'pool':
+            key = (v.op, v.imm)
+        else:
+            key = (v.op, v.imm, tuple(digest[a.id] for a in v.args))
+        h = hashlib.sha1(repr(key).encode()).hexdigest()
+        if v.op == 'mst':
+            trees[(kernel.sections[v.id], v.imm[2])] = h
+        else:
+            digest[v.id] = h
+    return trees
+
+
 class RowFamily(Family):
     name = 'row'
     out_dir = 'kernels/row/gen'
@@ -189,6 +295,13 @@ class RowFamily(Family):
 
     def check(self, kernel, expected):
         sim.check_row(kernel, tail_row_length(kernel.n, kernel.L) == kernel.n - 1)
+        if kernel.staged_from is not None:
+            plain = RowKernel(kernel.n, kernel.bits)
+            plain.row_pass(kernel.staged_from)
+            if store_trees(plain) != store_trees(kernel):
+                raise sim.DescriptionError('row R=%d bits=%d: the staged block does not compute its '
+                                           'outputs by the operations of the plain one'
+                                           % (kernel.n, kernel.bits))
         got = kernel.multadds('block')
         if expected is not None and got != expected:
             raise sim.DescriptionError('row R=%d bits=%d: %d complex multiply-adds per block, %d expected'
@@ -217,7 +330,10 @@ class RowFamily(Family):
                 return 'O::ld<%d>(%s)' % (w, self._addr(v))
             return 'rowLoad<%d>(%s, %s)' % (w, cond, self._addr(v))
         if v.op == 'pool' and v.level == 'step':
-            return 'rowPool(pool, %d)' % body.tables.pool_index(v.imm[0])
+            i = body.tables.pool_index(v.imm[0])
+            return 'rowPool(%s, %d)' % self._pool(body.kernel, i)
+        if v.op == 'wld':
+            return 'work[%d]' % v.imm
         if v.op == 'mbc':
             held, k = v.imm
             if held:
@@ -226,6 +342,8 @@ class RowFamily(Family):
         return None
 
     def stmt(self, v, body):
+        if v.op == 'wst':
+            return 'work[%d] = %s;' % (v.imm, body.n(v.args[0]))
         _, tail, _ = v.imm
         if tail:
             return 'rowStoreFirst(pr, %s, %s);' % (self._addr(v), body.n(v.args[0]))
@@ -249,6 +367,15 @@ class RowFamily(Family):
         return ptr, r, n // VNUM_REACH, n % VNUM_REACH
 
     @staticmethod
+    def _pool(kernel, i):
+        """(pointer, entry from it) of pool entry i: in the radices POOL_WINDOWS, entries
+        8 j .. 8 j + 7 from a pointer of their own (immediate offsets), otherwise from the
+        pool's start."""
+        if kernel.n not in POOL_WINDOWS or i < VNUM_REACH:
+            return 'pool', i
+        return 'pool%d' % (i - i % VNUM_REACH), i % VNUM_REACH
+
+    @staticmethod
     def _window(ptr, r, j):
         return ptr + ('%d' % j if j else '') + ('_%d' % r if r else '')
 
@@ -266,35 +393,50 @@ class RowFamily(Family):
     def pointers(self, kernel, body):
         """The call constants of the addresses (the stride multiples) and, per section, the
         pointers that its operations address from (declared at the section's start)."""
-        offsets, local = set(), {}
+        offsets, local, slots = set(), {}, {}
         for v in kernel.ops:
             if v.id not in body.live:
                 continue
-            sec = local.setdefault(kernel.sections[v.id], {})
-            if v.op == 'pool' and v.level == 'step':
-                sec['pool'] = 'const T* const pool = opaque(&unitRootPool[0][0]);'
-            if v.op not in ('mld', 'mst'):
-                continue
-            ptr, c = v.imm[0]
-            if v.op == 'mld' and ptr != 'd':
-                at = self._vnum(kernel, v)
-                if at is not None and (at[1] or at[2]):
-                    name = self._window(*at[:3])
-                    sec[name] = 'const T* const %s = opaque(%s + %d);' % (
-                        name, ptr, 2 * (at[1] + at[2] * VNUM_REACH * kernel.L))
-                continue
-            if ptr == 'd':
-                if c:
-                    offsets.add(('s', c, 'shell.rowOffset(%d)' % c))
-                continue
-            j, r = divmod(c, STORE_SPAN)
-            if r:
-                offsets.add(('o', r, 'shell.outOffset(%d)' % r))
-            if j:
-                offsets.add(('o', j * STORE_SPAN, 'shell.outOffset(%d)' % (j * STORE_SPAN)))
-                sec['out%d' % j] = 'T* const out%d = out + o%d;' % (j, j * STORE_SPAN)
+            self._pointers_of(kernel, body, v, local.setdefault(kernel.sections[v.id], {}),
+                              offsets, slots)
+        for sec, n in slots.items():
+            # Whole-vector elements at constant indices: clang keeps an entry in a register
+            # or in a stack slot of its own as register pressure asks.
+            local[sec]['work'] = 'typename O::Stored work[%d];  // the working array of a block' % n
         calls = ['        const int64_t %s%d = %s;' % o for o in sorted(offsets)]
-        return calls, {k: [d[n] for n in sorted(d)] for k, d in local.items()}
+        return calls, local
+
+    def _pointers_of(self, kernel, body, v, sec, offsets, slots):
+        """Adds the call constants and the local pointers (name: declaration) of v."""
+        if v.op == 'pool' and v.level == 'step':
+            ptr, j = self._pool(kernel, body.tables.pool_index(v.imm[0]))
+            sec[ptr] = 'const T* const %s = opaque(&unitRootPool[%d][0]);' % (
+                ptr, body.tables.pool_index(v.imm[0]) - j)
+        if v.op == 'wst':
+            slots[kernel.sections[v.id]] = max(slots.get(kernel.sections[v.id], 0), v.imm + 1)
+        if v.op not in ('mld', 'mst'):
+            return
+        ptr, c = v.imm[0]
+        if v.op == 'mld' and ptr != 'd':
+            at = self._vnum(kernel, v)
+            if ptr == 'in_again':
+                # A copy of its own (the compiler merges copies of the same value).
+                sec[ptr] = 'const T* const in_again = opaque(in);'
+            if at is not None and (at[1] or at[2]):
+                name = self._window(*at[:3])
+                sec[name] = 'const T* const %s = opaque(%s + %d);' % (
+                    name, ptr, 2 * (at[1] + at[2] * VNUM_REACH * kernel.L))
+            return
+        if ptr == 'd':
+            if c:
+                offsets.add(('s', c, 'shell.rowOffset(%d)' % c))
+            return
+        j, r = divmod(c, STORE_SPAN)
+        if r:
+            offsets.add(('o', r, 'shell.outOffset(%d)' % r))
+        if j:
+            offsets.add(('o', j * STORE_SPAN, 'shell.outOffset(%d)' % (j * STORE_SPAN)))
+            sec['out%d' % j] = 'T* const out%d = out + o%d;' % (j, j * STORE_SPAN)
 
     def emit_sections(self, kernel, body, comment, struct, opens):
         """The body struct: call constants, then one lambda per section; `opens` lists
@@ -305,7 +447,8 @@ class RowFamily(Family):
         for sec, opening, after, nested in opens:
             ind = '    ' * depth
             lines.append(ind + opening)
-            lines += [ind + '    ' + a for a in after + local.get(sec, [])]
+            decls = local.get(sec, {})
+            lines += [ind + '    ' + a for a in after + [decls[n] for n in sorted(decls)]]
             for v in kernel.ops:
                 if kernel.sections[v.id] != sec or v.id not in body.live or v.const:
                     continue

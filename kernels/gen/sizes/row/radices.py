@@ -6,8 +6,9 @@ returns the R outputs. size_R(k) builds the row kernel of radix R around its DFT
 (families/row.py); EXPECTED holds the complex multiply-adds of one block of L columns,
 the twiddle step's 2 (R - 1) included.
 """
-from blocks import (SQRT1_2, dft3, dft3_of, dft4, dft8, dft9, dft32, dft64, pfa, pfa6, pfa12,
-                    pfa15, pfa_2xP, root_product, sympair, tilt)
+from blocks import (SQRT1_2, Lazy, dft3, dft3_of, dft4, dft8, dft9, dft32, dft32_groups,
+                    dft32_outputs, dft64, dft64_groups, dft64_outputs, pfa, pfa6, pfa12, pfa15,
+                    pfa_2xP, root_product, sympair, tilt)
 from ir import M90, P90
 
 
@@ -86,6 +87,56 @@ def dft16_dif(k, y):
     return X
 
 
+# ----------------------------------------------------------------- 32 and 64 in stages
+# A block of 32 or 64 points holds more point vectors than there are vector registers. Its
+# radix-4 first stage (4-point DFTs of the points a quarter apart) runs in passes of four
+# groups, each reading its points afresh from the columns, and puts its outputs D_j(u) in the
+# block's working array; the rest of the DFT then takes, for u = 0 .. 3 in turn, the values
+# D_j(u) alone (a 16-point DFT of 64 points, an 8-point one of 32), reads them back and
+# stores its outputs u + 4 v as it forms them.
+class Pulled:
+    """Item v of the output groups (indices, values) of a generator, advancing it where v
+    is first read."""
+
+    def __init__(self, groups):
+        self.groups = iter(groups)
+        self.got = {}
+
+    def __getitem__(self, v):
+        while v not in self.got:
+            idx, vals = next(self.groups)
+            self.got.update(zip(idx, vals))
+        return self.got[v]
+
+
+def first_stage(k, x, groups):
+    """The first-stage groups of a 4 q-point block (groups(order) forms the 4-point DFTs of
+    the groups in order), four at a time, through the working array (entry 4 j + u for
+    D_j(u)); returns the groups as read back from it."""
+    q = k.n // 4
+    for g in range(0, q, 4):
+        formed = groups(range(g, g + 4))
+        for j in range(g, g + 4):
+            for u in range(4):
+                k.work_store(4 * j + u, formed[j][u])
+        x.release()
+    return [Lazy(4, lambda u, j=j: k.work_load(4 * j + u)) for j in range(q)]
+
+
+def staged32(k, x):
+    D = first_stage(k, x, lambda order: dft32_groups(k, x, order=order))
+    return dft32_outputs(k, D, order=range(4), even_lazy=True)
+
+
+def staged64(k, x):
+    D = first_stage(k, x, lambda order: dft64_groups(k, x, order=order))
+    E = Pulled(dft32_outputs(k, D[0::2], order=range(4), even_lazy=True))
+    return dft64_outputs(k, D, E, order=(0, 4, 1, 5, 2, 6, 3, 7))
+
+
+STAGED = {32: staged32, 64: staged64}
+
+
 # ----------------------------------------------------------------- the radices
 DFTS = {
     2: dft2,
@@ -115,9 +166,9 @@ DFT_MULTADDS = {2: 0, 3: 4, 4: 0, 5: 8, 6: 8, 7: 18, 8: 0, 9: 22, 10: 16, 12: 16
 EXPECTED = {R: 2 * (R - 1) + m for R, m in DFT_MULTADDS.items()}
 
 
-def _describe(dft):
-    return lambda k: k.row_pass(dft)
+def _describe(dft, staged):
+    return lambda k: k.row_pass(dft, staged)
 
 
 for _R, _dft in DFTS.items():
-    globals()['size_%d' % _R] = _describe(_dft)
+    globals()['size_%d' % _R] = _describe(_dft, STAGED.get(_R))
