@@ -96,14 +96,19 @@ def size_24(k):
 def size_25(k):
     # 5 x 5, decimation in time: 5-point DFTs over the points of each residue mod 5, inner
     # twiddles w25^(r k1) (exponent 16 as the conjugate of entry 9/25), 5-point DFTs over r;
-    # output k1 + 5 k2.
+    # output k1 + 5 k2. The scaled kernels read the scale vector and the unscaled entries of
+    # the second stage in the step.
+    k.scale_in_step = True
+    k.plain_entries_in_scaled_step = True
     k.store_each(cooley_tukey_outputs(k, k.lazy_points(), 5, scaled_pairs, sympair,
                                       product=step_twiddle))
 
 
 def size_26(k):
     # Prime factor 13 x 2: 13-point DFTs over the even points and over 13, 15, ..., 11, then
-    # 2-point butterflies; output (14 j + 13 h) mod 26.
+    # 2-point butterflies; output (14 j + 13 h) mod 26. The scaled kernels read the scale
+    # vector in the step.
+    k.scale_in_step = True
     k.store_groups(pfa_groups(k, k.lazy_points(), 13, 2,
                               lambda k_, u: scaled_pairs(k_, u, 'step'), dft2, a_first=True,
                               last=pairs_by_output('step', reread=(1, 2, 3))))
