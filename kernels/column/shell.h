@@ -114,8 +114,9 @@ using ColPool =
 
 template <class Body>
 inline constexpr bool readsPoolInStep = requires { Body::poolInStep; };
-// Only the bodies that declare `scaleInStep` read the scale factor in the step (through a
-// pointer hidden in every step, so that clang does not hold the broadcast across the steps).
+// Only the scaled kernels of the bodies that declare `scaleInStep` read the scale factor in
+// the step (through a pointer hidden in every step, so that clang does not hold the
+// broadcast across the steps).
 template <class Body>
 inline constexpr bool readsScaleInStep = requires { Body::scaleInStep; };
 // Only the bodies that declare `twiddlesInStep` read their column twiddles through
@@ -178,7 +179,7 @@ ZK_INLINE void colLoop(int64_t count, const void* aux, In& in, Out& out) {
             if constexpr (!std::is_same_v<In, Out>) out.hide();
             if constexpr (readsTwiddlesInStep<ColBody<N>>) tw.hide();
             if constexpr (readsPoolInStep<ColBody<N>>) pool.hide();
-            if constexpr (readsScaleInStep<ColBody<N>>) scale = opaque(scale);
+            if constexpr (K == colScale && readsScaleInStep<ColBody<N>>) scale = opaque(scale);
         };
         if (count >= L) {
             phase([&](auto&& step) ZK_LAMBDA_INLINE {

@@ -623,7 +623,7 @@ def dft32_groups(k, z, scaled=False, order=range(8), sums_first=False):
     return dft4_groups(k, z, 8, order, DFT32_SCALED if scaled else (), (4,), sums_first)
 
 
-def dft32_outputs(k, D, scaled=False, interleaved=True, order=None):
+def dft32_outputs(k, D, scaled=False, interleaved=True, order=None, lazy_even=False):
     """The 32-point DFT (4 x 8) from the eight 4-point DFTs D_r of `dft32_groups`: the
     twiddles w32^(r j) on D_r(j) and the 8-point DFTs across the groups. The even groups make
     the 16-point DFT of the even points: D_0 with D_4 by `pair8`; D_2(1) by the tilt and
@@ -632,29 +632,46 @@ def dft32_outputs(k, D, scaled=False, interleaved=True, order=None):
     products and joined by `split_groups`. Scaled (D from dft32_groups with scaled): the
     even groups 2, 4, 6 meet group 0 through s, the odd half is unchanged. Yields the
     output groups of `split_groups`. With an `order` (of u, interleaved) every value of the
-    odd groups is formed where the output group u first needs it."""
+    odd groups is formed where the output group u first needs it; with `lazy_even` also
+    the even values E_m, E_(m+4), E_(m+8), E_(m+12) of each class m, where its output group
+    first reads them (else all of E first, classes 0 to 3)."""
     c, kappa = k.rconst(SQRT1_2, scaled), k.rconst('cos_pi_8')
     plus, minus, add_i = joins(k, scaled)
     lazy = order is not None
     F = pair8(k, D[0], D[4], scaled, lazy)
-    E = [None] * 16
     D2, D6 = D[2], D[6]
-    sm, df = k.add(D2[0], D6[0]), k.sub(D2[0], D6[0])
-    E[0], E[8] = plus(F[0], sm), minus(F[0], sm)
-    E[4], E[12] = add_i(F[4], df, P90), add_i(F[4], df, M90)
-    T2, W6 = tilt(k, D2[1]), root_product(k, D6[1], 16, 3)
-    sm, dfn = k.fma(W6, T2, kappa), k.fms(W6, T2, kappa)     # dfn = minus (W2 - W6)
-    E[1], E[9] = plus(F[1], sm), minus(F[1], sm)
-    E[5], E[13] = add_i(F[5], dfn, M90), add_i(F[5], dfn, P90)
-    u, v = k.add(D2[2], D6[2]), k.sub(D2[2], D6[2])
-    E[2] = k.fma(k.cmla(F[2], c, u, P90), v, c)
-    E[10] = k.fms(k.cmla(F[2], c, u, M90), v, c)
-    E[6] = k.fms(k.cmla(F[6], c, u, P90), v, c)
-    E[14] = k.fma(k.cmla(F[6], c, u, M90), v, c)
-    W2, T6 = root_product(k, D2[3], 16, 3), tilt(k, D6[3])
-    sm, df = k.fms(W2, T6, kappa), k.fma(W2, T6, kappa)
-    E[3], E[11] = plus(F[3], sm), minus(F[3], sm)
-    E[7], E[15] = add_i(F[7], df, P90), add_i(F[7], df, M90)
+
+    def even_class(m):
+        """[E_m, E_(m+4), E_(m+8), E_(m+12)]."""
+        if m == 0:
+            sm, df = k.add(D2[0], D6[0]), k.sub(D2[0], D6[0])
+            e0, e8 = plus(F[0], sm), minus(F[0], sm)
+            e4, e12 = add_i(F[4], df, P90), add_i(F[4], df, M90)
+            return [e0, e4, e8, e12]
+        if m == 1:
+            T2, W6 = tilt(k, D2[1]), root_product(k, D6[1], 16, 3)
+            sm, dfn = k.fma(W6, T2, kappa), k.fms(W6, T2, kappa)     # dfn = minus (W2 - W6)
+            e1, e9 = plus(F[1], sm), minus(F[1], sm)
+            e5, e13 = add_i(F[5], dfn, M90), add_i(F[5], dfn, P90)
+            return [e1, e5, e9, e13]
+        if m == 2:
+            u, v = k.add(D2[2], D6[2]), k.sub(D2[2], D6[2])
+            e2 = k.fma(k.cmla(F[2], c, u, P90), v, c)
+            e10 = k.fms(k.cmla(F[2], c, u, M90), v, c)
+            e6 = k.fms(k.cmla(F[6], c, u, P90), v, c)
+            e14 = k.fma(k.cmla(F[6], c, u, M90), v, c)
+            return [e2, e6, e10, e14]
+        W2, T6 = root_product(k, D2[3], 16, 3), tilt(k, D6[3])
+        sm, df = k.fms(W2, T6, kappa), k.fma(W2, T6, kappa)
+        e3, e11 = plus(F[3], sm), minus(F[3], sm)
+        e7, e15 = add_i(F[7], df, P90), add_i(F[7], df, M90)
+        return [e3, e7, e11, e15]
+
+    classes = Lazy(4, even_class)
+    if not lazy_even:
+        for m in range(4):
+            classes[m]
+    E = Lazy(16, lambda v: classes[v % 4][v // 4])
     yield from split_groups(k, E, *(rotated(k, D[t], 32, t, lazy) for t in (1, 5, 3, 7)),
                             interleaved=interleaved, order=order)
 

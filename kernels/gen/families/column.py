@@ -52,14 +52,16 @@ class ColumnKernel(Kernel):
         # in the step where it is used instead of held across the steps; the scaled pool
         # entries are still formed once per call from the one read before the steps.
         self.scale_in_step = False
-        # The unscaled pool entries that a description places at no level of its own read
-        # in the step in the scaled kernels (which hold their scaled entries and the scale
-        # vector across the steps), held across the steps in the others.
-        self.plain_entries_in_scaled_step = False
+        # (plain, scaled): the levels of the unscaled pool entries that a description places
+        # at no level of its own, in the unscaled kernels and in the scaled ones, where these
+        # differ in what they hold across the steps (None: the kernel's `const_level`).
+        self.entry_levels = None
 
     def pool(self, turns, scaled=False, level=None):
-        if self.plain_entries_in_scaled_step and not scaled and level is None:
-            return self.ssel(super().pool(turns), super().pool(turns, level='step'))
+        if self.entry_levels and not scaled and level is None:
+            plain, scaled_level = (super(ColumnKernel, self).pool(turns, level=lv)
+                                   for lv in self.entry_levels)
+            return self.ssel(plain, scaled_level)
         return super().pool(turns, scaled, level)
 
     def _scale_of(self, a):

@@ -99,7 +99,7 @@ def size_25(k):
     # output k1 + 5 k2. The scaled kernels read the scale vector and the unscaled entries of
     # the second stage in the step.
     k.scale_in_step = True
-    k.plain_entries_in_scaled_step = True
+    k.entry_levels = (None, 'step')
     k.store_each(cooley_tukey_outputs(k, k.lazy_points(), 5, scaled_pairs, sympair,
                                       product=step_twiddle))
 
