@@ -119,13 +119,15 @@ def size_26(k):
 
 def size_27(k):
     # 3 x 9, decimation in time: 9-point DFTs over the points of each residue mod 3 (the pair
-    # (3, 6) shared), those of residues 1 and 2 first, each twiddled as soon as formed by
-    # w27^(j k1) (exponents 14 and 16 as the conjugates of entries 13/27 and 11/27), then
-    # that of residue 0 output group by output group, each followed by the 3-point DFTs over
-    # j that it completes; output k1 + 9 k2.
+    # (3, 6) shared), those of residues 1 and 2 first, then that of residue 0 output group by
+    # output group, each followed by the 3-point DFTs over j that it completes, whose inputs
+    # from residues 1 and 2 are twiddled there by w27^(j k1) (exponents 14 and 16 as the
+    # conjugates of entries 13/27 and 11/27); output k1 + 9 k2. The scaled kernels read the
+    # scale vector in the step.
+    k.scale_in_step = True
     k.store_each(cooley_tukey_outputs(
         k, k.lazy_points(), 3, dft9_in_step, lambda k_, u: dft3_of(k_, u, pool_level='step'),
-        product=step_twiddle, last=dft9_by_output, early=True, residues=(1, 2, 0)))
+        product=step_twiddle, last=dft9_by_output, residues=(1, 2, 0)))
 
 
 def size_28(k):
