@@ -106,15 +106,12 @@ def size_25(k):
 
 def size_26(k):
     # Prime factor 13 x 2: 13-point DFTs over the even points and over 13, 15, ..., 11, then
-    # 2-point butterflies; output (14 j + 13 h) mod 26. The unscaled kernels read each pool
-    # entry once per step and hold it to its last use: reading the entries again for the
-    # first output pairs of the last DFT kept three fewer values live, but took 18 more
-    # loads than the three values that now wait on the stack. The scaled kernels read the
-    # scale vector in the step.
+    # 2-point butterflies; output (14 j + 13 h) mod 26. The scaled kernels read the scale
+    # vector in the step.
     k.scale_in_step = True
     k.store_groups(pfa_groups(k, k.lazy_points(), 13, 2,
                               lambda k_, u: scaled_pairs(k_, u, 'step'), dft2, a_first=True,
-                              last=pairs_by_output('step')))
+                              last=pairs_by_output('step', reread=(1, 2, 3))))
 
 
 def size_27(k):
