@@ -48,16 +48,12 @@ def dft5_in_step(k, u):
 def size_30(k):
     # 2 x 5 x 3: butterflies on (n, n + 15), 5-point DFTs of the sums and of the differences
     # of each class n mod 3, then the 3-point DFTs; input (15 c2 + 10 c3 + 6 c5) mod 30,
-    # outputs {r, r + 10, r + 20}. Class 2 last, its 5-point DFTs output pair by output pair.
-    # The pool entries are read once per step and held to their last use (reading them again
-    # for each output pair of the last class kept fewer values live, but took more loads than
-    # the few values that now wait on the stack); the scaled kernels read the scale vector in
-    # the step.
-    k.scale_in_step = True
+    # outputs {r, r + 10, r + 20}. Class 2 last, its 5-point DFTs output pair by output pair
+    # (the entries read again for the first two pairs).
     k.store_groups(pfa_2xPx3(
         k, k.lazy_points(), lambda k_, u, **kw: sympair(k_, u, pool_level='step', **kw),
-        scaled=True, pool_level='step', last=lambda k_, u, **kw: sympair_groups(
-            k_, u, pool_level='step', **kw)))
+        scaled=True, pool_level='step',
+        last=lambda k_, u, **kw: sympair_groups(k_, u, pool_level='step', reread=(1, 2), **kw)))
 
 
 def size_32(k):
