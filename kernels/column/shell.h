@@ -15,7 +15,8 @@
 // step; `phase` broadcasts the group of column twiddles (the double-precision build does
 // that in every step instead) and calls `steps(step)`, and `steps` calls `step(io)` for
 // each vector step, `io` giving the loads and stores of that step's points (and, to a body
-// that declares `poolInStep`, the unit-root pool entries that it reads in every step). F
+// that declares `poolInStep`, the unit-root pool entries that it reads in every step, and to
+// one that declares `scaleInStep`, the scale factor where the step uses it). F
 // selects the forward direction, K the kind (plain, Scale or ColTwid). Every step of every
 // size loads all its points before it stores the first result (size 64 keeps the even half
 // of its last stage in a working array of the body, never in the data), so one body serves
@@ -113,6 +114,11 @@ using ColPool =
 
 template <class Body>
 inline constexpr bool readsPoolInStep = requires { Body::poolInStep; };
+// Only the scaled kernels of the bodies that declare `scaleInStep` read the scale factor in
+// the step (through a pointer hidden in every step, so that clang does not hold the
+// broadcast across the steps).
+template <class Body>
+inline constexpr bool readsScaleInStep = requires { Body::scaleInStep; };
 // Only the bodies that declare `twiddlesInStep` read their column twiddles through
 // ColTwiddles in every step; the others broadcast them once per run of steps.
 template <class Body>
@@ -127,6 +133,7 @@ struct ColStep {
     const Out& out;
     const ColTwiddles<N>& tw;
     const ColPool& pool;
+    const void* aux;
     int64_t elements;
 
     ZK_INLINE svbool_t predicate() const {
@@ -152,6 +159,11 @@ struct ColStep {
     ZK_INLINE O::V poolEntry() const {
         return svld1rq(O::all(), O::mem(pool.template at<E>()));
     }
+    // The scale vector (scaled kernels only), read in this step.
+    template <bool S>
+    ZK_INLINE O::V scaleVec() const {
+        return O::template scaleVec<S>(aux);
+    }
 };
 
 // In place, `in` and `out` are the same points.
@@ -161,11 +173,13 @@ ZK_INLINE void colLoop(int64_t count, const void* aux, In& in, Out& out) {
     ColBody<N>::template run<F, K>(aux, [&](auto&& phase) ZK_LAMBDA_INLINE {
         ColTwiddles<N> tw(aux);
         ColPool pool(&unitRootPool[0][0]);
+        const void* scale = aux;
         const auto hide = [&]() ZK_LAMBDA_INLINE {
             in.hide();
             if constexpr (!std::is_same_v<In, Out>) out.hide();
             if constexpr (readsTwiddlesInStep<ColBody<N>>) tw.hide();
             if constexpr (readsPoolInStep<ColBody<N>>) pool.hide();
+            if constexpr (K == colScale && readsScaleInStep<ColBody<N>>) scale = opaque(scale);
         };
         if (count >= L) {
             phase([&](auto&& step) ZK_LAMBDA_INLINE {
@@ -173,7 +187,7 @@ ZK_INLINE void colLoop(int64_t count, const void* aux, In& in, Out& out) {
                 uint64_t full = uint64_t(count) / L;
                 do {
                     hide();
-                    step(ColStep<N, true, In, Out>{in, out, tw, pool, 0});
+                    step(ColStep<N, true, In, Out>{in, out, tw, pool, scale, 0});
                     in.base += 2 * L;
                     if constexpr (!std::is_same_v<In, Out>) out.base += 2 * L;
                 } while (--full != 0);
@@ -185,7 +199,7 @@ ZK_INLINE void colLoop(int64_t count, const void* aux, In& in, Out& out) {
             const int64_t elements = count > 0 ? 2 * count : 0;
             phase([&](auto&& step) ZK_LAMBDA_INLINE {
                 hide();
-                step(ColStep<N, false, In, Out>{in, out, tw, pool, elements});
+                step(ColStep<N, false, In, Out>{in, out, tw, pool, scale, elements});
             });
         }
     });

@@ -220,7 +220,7 @@ class Kernel:
         """a +- i s b as a complex multiply-add with the scale vector in the scaled kernels,
         the plain complex add a +- i b otherwise."""
         assert rot in ('90', '270', P90, M90)
-        return self._new('v', 'scadd', (a, b, self.scale_vec()), rot)
+        return self._new('v', 'scadd', (a, b, self._scale_of(a)), rot)
 
     # ----------------------------------------------------------------- lanes
     # All lane operations work on whole complex values (L lanes per vector).

@@ -48,6 +48,26 @@ class ColumnKernel(Kernel):
         self.load_before_store = True
         self.reads_once = True
         self.twiddles_every_step = bits == 64 or n > self.TWIDDLES_HELD_UP_TO
+        # The scale vector of the step's own operations (scaled points, fused joins) read
+        # in the step where it is used instead of held across the steps; the scaled pool
+        # entries are still formed once per call from the one read before the steps.
+        self.scale_in_step = False
+        # (plain, scaled): the levels of the unscaled pool entries that a description places
+        # at no level of its own, in the unscaled kernels and in the scaled ones, where these
+        # differ in what they hold across the steps (None: the kernel's `const_level`).
+        self.entry_levels = None
+
+    def pool(self, turns, scaled=False, level=None):
+        if self.entry_levels and not scaled and level is None:
+            plain, scaled_level = (super(ColumnKernel, self).pool(turns, level=lv)
+                                   for lv in self.entry_levels)
+            return self.ssel(plain, scaled_level)
+        return super().pool(turns, scaled, level)
+
+    def _scale_of(self, a):
+        if a.kind != 'v' or not self.scale_in_step:
+            return super()._scale_of(a)
+        return self._const(('sv', 'step', self.generation), 'v', 'sv', level='step')
 
     def group_twiddle(self, p):
         """Twiddle tw[p-1] of the group at aux, broadcast to every lane."""
@@ -138,7 +158,7 @@ def _classes(v, fwd, kind):
         return []
     if op in ('wst', 'wld'):
         return ['work']
-    if op == 'pool':
+    if op in ('pool', 'sv', 'rconst'):
         return ['const']
     return ['perm']
 
@@ -250,6 +270,8 @@ class ColumnFamily(Family):
             return 'O::template twmul<W, %s>(%s)' % (P90, ', '.join(n(a) for a in v.args))
         if v.op == 'wld':
             return 'work[%d]' % v.imm
+        if v.op == 'sv' and v.level == 'step':
+            return 'io.template scaleVec<S>()'
         if v.op == 'pool' and v.level == 'step':
             turns, scaled = v.imm
             assert not scaled
@@ -288,6 +310,8 @@ class ColumnFamily(Family):
             lines.append('    static constexpr bool poolInStep = true;  // reads pool entries in the step')
         if twiddles_in_step:
             lines.append('    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step')
+        if any(v.op == 'sv' and v.level == 'step' and v.id in body.live for v in kernel.ops):
+            lines.append('    static constexpr bool scaleInStep = true;  // reads the scale factor in the step')
         lines.append('};')
         inst = 'ZELK_COL_KERNELS(%d)' if kernel.n > 1 else 'ZELK_COL_KERNELS_WITHOUT_TWIDDLES(%d)'
         return '\n'.join(lines) + '\n\n' + inst % kernel.n + '\n'

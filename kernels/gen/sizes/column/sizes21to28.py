@@ -96,14 +96,19 @@ def size_24(k):
 def size_25(k):
     # 5 x 5, decimation in time: 5-point DFTs over the points of each residue mod 5, inner
     # twiddles w25^(r k1) (exponent 16 as the conjugate of entry 9/25), 5-point DFTs over r;
-    # output k1 + 5 k2.
+    # output k1 + 5 k2. The scaled kernels read the scale vector and the unscaled entries of
+    # the second stage in the step.
+    k.scale_in_step = True
+    k.entry_levels = (None, 'step')
     k.store_each(cooley_tukey_outputs(k, k.lazy_points(), 5, scaled_pairs, sympair,
                                       product=step_twiddle))
 
 
 def size_26(k):
     # Prime factor 13 x 2: 13-point DFTs over the even points and over 13, 15, ..., 11, then
-    # 2-point butterflies; output (14 j + 13 h) mod 26.
+    # 2-point butterflies; output (14 j + 13 h) mod 26. The scaled kernels read the scale
+    # vector in the step.
+    k.scale_in_step = True
     k.store_groups(pfa_groups(k, k.lazy_points(), 13, 2,
                               lambda k_, u: scaled_pairs(k_, u, 'step'), dft2, a_first=True,
                               last=pairs_by_output('step', reread=(1, 2, 3))))
@@ -111,13 +116,15 @@ def size_26(k):
 
 def size_27(k):
     # 3 x 9, decimation in time: 9-point DFTs over the points of each residue mod 3 (the pair
-    # (3, 6) shared), those of residues 1 and 2 first, each twiddled as soon as formed by
-    # w27^(j k1) (exponents 14 and 16 as the conjugates of entries 13/27 and 11/27), then
-    # that of residue 0 output group by output group, each followed by the 3-point DFTs over
-    # j that it completes; output k1 + 9 k2.
+    # (3, 6) shared), those of residues 1 and 2 first, then that of residue 0 output group by
+    # output group, each followed by the 3-point DFTs over j that it completes, whose inputs
+    # from residues 1 and 2 are twiddled there by w27^(j k1) (exponents 14 and 16 as the
+    # conjugates of entries 13/27 and 11/27); output k1 + 9 k2. The scaled kernels read the
+    # scale vector in the step.
+    k.scale_in_step = True
     k.store_each(cooley_tukey_outputs(
         k, k.lazy_points(), 3, dft9_in_step, lambda k_, u: dft3_of(k_, u, pool_level='step'),
-        product=step_twiddle, last=dft9_by_output, early=True, residues=(1, 2, 0)))
+        product=step_twiddle, last=dft9_by_output, residues=(1, 2, 0)))
 
 
 def size_28(k):

@@ -9,7 +9,9 @@ with the butterflies that feed their pass-through inputs, the 11-, 7-, 9- and 8-
 DFTs of 33, 35, 36 and 40). 32 is the radix-4 Cooley-Tukey DFT (4 x 8) with constant
 twiddles; the scale factor enters five of its first 4-point DFTs and the even half of the
 8-point DFTs across them. Each step stores its outputs group by group as the last stage
-forms them.
+forms them. The step of 32 holds more values than there are vector registers where its last
+first-stage group is formed (every output group needs one value of each group), so a few
+of them wait on the stack.
 
 In 30, 33, 35 and 36 the last first-stage DFT (in 30 the two of the last class mod 3) is
 formed output group by output group once its points are read, each group finishing at once
@@ -55,14 +57,16 @@ def size_30(k):
 
 
 def size_32(k):
-    # The pool entries and real constants are formed for the run of full steps and again for
-    # the last step. Every first-stage group is formed where the second stage first needs
-    # it: groups 2, 6, 0, 4 for the sums of the even groups, then 1, 5, 3, 7 for the first
-    # output group, each output group after the other.
-    k.const_level = 'phase'
+    # The pool entries are read in the step where they are used; the real constants are
+    # written in the step too, and clang forms them once before the steps. The odd first-stage
+    # groups are formed first (1, 3, 5, 7), then each output group u = 0, 2, 3, 1 with the
+    # even values of its class (`even_lazy`: the even groups are formed for the first).
+    k.const_level = 'step'
     z = k.lazy_points()
     D = Lazy(8, lambda j: dft32_groups(k, z, scaled=True, order=(j,), sums_first=True)[j])
-    k.store_groups(dft32_outputs(k, D, scaled=True, order=range(4)))
+    for j in (1, 3, 5, 7):
+        D[j]
+    k.store_groups(dft32_outputs(k, D, scaled=True, order=(0, 2, 3, 1), even_lazy=True))
 
 
 def size_33(k):
