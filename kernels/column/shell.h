@@ -38,13 +38,17 @@ inline constexpr int colTwid = int(ColKind::ColTwid);
 template <int N>
 struct ColBody;
 
-// The points of the current step's columns on one side (the input or the output): point
-// 8g + j lies at base + off[g] * 8 + off[j], off[j] = j * stride. A step forms one pointer
-// per group of eight points (a shifted add) and reaches each point of the group through
-// the register offset off[j], scaled by the element size in the load or store itself.
+// The points of the current step's columns on one side (the input or the output). Up to
+// flatPointsUpTo points, point p lies at base + off[p], off[p] = p * stride, each offset held
+// in a register. Above, point 8g + j lies at base + off[g] * 8 + off[j]: a step forms one
+// pointer per group of eight points (a shifted add), since more offsets would not stay in
+// the general registers. Either way the load or store scales the register offset by the
+// element size itself.
+inline constexpr int flatPointsUpTo = 14;
+
 template <int N, class E>
 struct ColPoints {
-    static constexpr int G = N < 8 ? N : 8;
+    static constexpr int G = N <= flatPointsUpTo ? N : 8;
     E* base;
     int64_t off[G];
 
@@ -63,6 +67,7 @@ struct ColPoints {
     }
     template <int P>
     ZK_INLINE E* at() const {
+        if constexpr (G == N) return P == 0 ? base : base + off[P];
         constexpr int g = P / 8, j = P % 8;
         E* group = g == 0 ? base : base + off[g] * 8;
         return j == 0 ? group : group + off[j];
