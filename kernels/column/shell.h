@@ -38,17 +38,19 @@ inline constexpr int colTwid = int(ColKind::ColTwid);
 template <int N>
 struct ColBody;
 
-// The points of the current step's columns on one side (the input or the output). Up to
-// flatPointsUpTo points, point p lies at base + off[p], off[p] = p * stride, each offset held
-// in a register. Above, point 8g + j lies at base + off[g] * 8 + off[j]: a step forms one
-// pointer per group of eight points (a shifted add), since more offsets would not stay in
-// the general registers. Either way the load or store scales the register offset by the
-// element size itself.
-inline constexpr int flatPointsUpTo = 14;
+// The points of the current step's columns on one side (the input or the output). Flat,
+// point p lies at base + off[p], off[p] = p * stride, each offset held in a register.
+// Otherwise point 8g + j lies at base + off[g] * 8 + off[j]: a step forms one pointer per
+// group of eight points (a shifted add). Either way the load or store scales the register
+// offset by the element size itself. Flat points suit up to 14 points, and up to 20 where
+// one side's offsets are all the general registers hold (in place, without the twiddle
+// pointers); beyond, the offsets would be spilled and refilled in every step.
+template <int N, int K, bool Inplace>
+inline constexpr bool flatPoints = N <= 14 || (Inplace && K != colTwid && N <= 20);
 
-template <int N, class E>
+template <int N, class E, bool Flat = (N <= 14)>
 struct ColPoints {
-    static constexpr int G = N <= flatPointsUpTo ? N : 8;
+    static constexpr int G = Flat ? N : N < 8 ? N : 8;
     E* base;
     int64_t off[G];
 
@@ -216,7 +218,7 @@ ZK_INLINE void colLoopInplace(int64_t count, int64_t stride, const void* aux, El
         // A one-point transform without scaling leaves the data as it is.
         (void)count, (void)stride, (void)aux, (void)data;
     } else {
-        ColPoints<N, Element> points(data, stride);
+        ColPoints<N, Element, flatPoints<N, K, true>> points(data, stride);
         colLoop<N, F, K>(count, aux, points, points);
     }
 }
@@ -224,8 +226,8 @@ ZK_INLINE void colLoopInplace(int64_t count, int64_t stride, const void* aux, El
 template <int N, bool F, int K>
 ZK_INLINE void colLoopOoplace(int64_t count, int64_t inStride, int64_t outStride,
                               const void* aux, const Element* in, Element* out) {
-    ColPoints<N, const Element> src(in, inStride);
-    ColPoints<N, Element> dst(out, outStride);
+    ColPoints<N, const Element, flatPoints<N, K, false>> src(in, inStride);
+    ColPoints<N, Element, flatPoints<N, K, false>> dst(out, outStride);
     colLoop<N, F, K>(count, aux, src, dst);
 }
 
