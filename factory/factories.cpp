@@ -325,7 +325,7 @@ std::unique_ptr<SplitC2RPlan<T>> FftSeqFactoryRC<T>::createSplitC2R(uint64_t ran
                                                                    const FftBatch* batch,
                                                                    const int32_t* factors,
                                                                    TwiddleBuffer<T>& buffer) {
-    if (rank == 0 || rank > uint64_t(INT64_MAX) || !batch) return nullptr;
+    if (rank == 0 || !rankInRange(rank) || !batch) return nullptr;
     if (!requestSizesFit<T>(rank, dims, DataLayout::SplitStage, batch, true)) return nullptr;
     // A stage's strides place its rows and lastBins entries and are no real layout: its
     // records are those that the out-of-place query gives its lengths at the default strides

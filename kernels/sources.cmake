@@ -6,45 +6,26 @@ set(ZELK_KERNEL_SOURCES
     kernels/codelet_table.cpp
     ${ZELK_GENERATED_SOURCES_${ZELK_BITS}})
 
-# The 32- and 64-point column steps are written in an order that keeps them within the
-# vector registers (each first-stage group formed where the next stage needs it, each output
-# group finished before the next). Clang's scheduler before register allocation would move
-# the loads and column-twiddle products of many groups ahead of the arithmetic that consumes
-# them and spill what it moved (about 30 instructions per step in the 32-point and 120 in the
-# 64-point column-twiddle kernels); these sources, which hold these two sizes alone, are
-# compiled in the order they are written.
-set_source_files_properties(
-    ${PROJECT_SOURCE_DIR}/kernels/column/gen/col_fp${ZELK_BITS}_32_32.cpp
-    ${PROJECT_SOURCE_DIR}/kernels/column/gen/col_fp${ZELK_BITS}_64_64.cpp
-    PROPERTIES COMPILE_OPTIONS "-mllvm;-enable-misched=false")
-
-# The same for the 64-point double-precision block transform (the source holds that size
-# alone): its 32 vectors of the first stage outlive the registers, and in the order written
-# it keeps fewer of them and of its constants on the stack (512 instructions per transform
-# instead of 522).
-if(ZELK_BITS EQUAL 64)
-    set_source_files_properties(
-        ${PROJECT_SOURCE_DIR}/kernels/block/gen/block_fp64_60_64.cpp
-        PROPERTIES COMPILE_OPTIONS "-mllvm;-enable-misched=false")
-endif()
-
-# The column steps of sizes 21 to 45 (not 32) are written in an order that keeps them within
-# the vector registers or close to it: the points of each first-stage DFT read where it uses
-# them, the last one formed output group by output group, each group finishing the last
-# stage's DFTs that it completes and storing their outputs. Clang's scheduler before register
-# allocation moves loads and whole chains of multiply-adds far from where they are written
-# (it formed the first 13-point DFT of size 26 output by output, holding its pair sums) and
-# spills what it moved; these sources are compiled in the order they are written.
-foreach(range 21_24 25_27 28_30 33_36 40_42 45_45)
-  set_source_files_properties(
-      ${PROJECT_SOURCE_DIR}/kernels/column/gen/col_fp${ZELK_BITS}_${range}.cpp
-      PROPERTIES COMPILE_OPTIONS "-mllvm;-enable-misched=false")
+# Sources compiled in the order they are written (clang's scheduler before register
+# allocation off). Their steps and blocks are written in an order that keeps them within
+# the vector registers or close to it: each first-stage group or DFT formed where the next
+# stage needs it, the last stage output group by output group, storing its outputs as they
+# are formed, values between stages of the 32- and 64-point row blocks in a working array.
+# The scheduler would move loads, column-twiddle products and whole chains of multiply-adds
+# far ahead of their use (it formed the first 13-point DFT of size 26 output by output,
+# holding its pair sums) and spill what it moved: about 30 instructions per step in the
+# 32-point and 120 in the 64-point column-twiddle kernels, 10 per transform in the 64-point
+# double-precision block. The sizes in question have sources of their own for this (the
+# double-precision build has no 60-point block).
+set(ZELK_IN_ORDER_SOURCES
+    kernels/row/gen/row_fp${ZELK_BITS}_32_32.cpp
+    kernels/row/gen/row_fp${ZELK_BITS}_64_64.cpp)
+foreach(range 21_24 25_27 28_30 32_32 33_36 40_42 45_45 64_64)
+    list(APPEND ZELK_IN_ORDER_SOURCES kernels/column/gen/col_fp${ZELK_BITS}_${range}.cpp)
 endforeach()
-
-# The 32- and 64-point row blocks are written in stages through a working array that keep
-# them within the vector registers; these sources, which hold these two radices alone, are
-# compiled in the order they are written.
-set_source_files_properties(
-    ${PROJECT_SOURCE_DIR}/kernels/row/gen/row_fp${ZELK_BITS}_32_32.cpp
-    ${PROJECT_SOURCE_DIR}/kernels/row/gen/row_fp${ZELK_BITS}_64_64.cpp
+if(ZELK_BITS EQUAL 64)
+    list(APPEND ZELK_IN_ORDER_SOURCES kernels/block/gen/block_fp64_60_64.cpp)
+endif()
+list(TRANSFORM ZELK_IN_ORDER_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
+set_source_files_properties(${ZELK_IN_ORDER_SOURCES}
     PROPERTIES COMPILE_OPTIONS "-mllvm;-enable-misched=false")

@@ -182,7 +182,9 @@ struct VecOps : Ops<T> {
     static ZK_INLINE void stAt(T* p, int64_t n, V v) { svst1_vnum(B::template pw<W>(), B::mem(p), n, v); }
 
     // Constants.
-    static ZK_INLINE V pool(int entry) { return svld1rq(all(), B::mem(&unitRootPool[entry][0])); }
+    static ZK_INLINE V pool(int entry) { return poolAt(&unitRootPool[entry][0]); }
+    // The pool entry at p, in every 128-bit segment.
+    static ZK_INLINE V poolAt(const T* p) { return svld1rq(all(), B::mem(p)); }
     template <int W>
     static ZK_INLINE V twid(int entry) { return svld1(B::template pw<W>(), B::mem(&blockTwidVectors[entry][0])); }
     template <bool S>

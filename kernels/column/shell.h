@@ -48,9 +48,9 @@ struct ColBody;
 template <int N, int K, bool Inplace>
 inline constexpr bool flatPoints = N <= 14 || (Inplace && K != colTwid && N <= 20);
 
-template <int N, class E, bool Flat = (N <= 14)>
+template <int N, class E, bool Flat>
 struct ColPoints {
-    static constexpr int G = Flat ? N : N < 8 ? N : 8;
+    static constexpr int G = Flat || N < 8 ? N : 8;
     E* base;
     int64_t off[G];
 
@@ -164,7 +164,7 @@ struct ColStep {
     // Unit-root pool entry E, read in this step.
     template <int E>
     ZK_INLINE O::V poolEntry() const {
-        return svld1rq(O::all(), O::mem(pool.template at<E>()));
+        return O::poolAt(pool.template at<E>());
     }
     // The scale vector (scaled kernels only), read in this step.
     template <bool S>

@@ -87,6 +87,16 @@ class Kernel:
             self._cache[key] = self._new(kind, op, args, imm, level)
         return self._cache[key]
 
+    # ----------------------------------------------------------------- working array
+    def work_store(self, slot, v):
+        """v to entry `slot` of the working array of a step or block (a stack array of whole
+        vectors)."""
+        self._new(None, 'wst', (v,), slot, level='step')
+
+    def work_load(self, slot):
+        """Entry `slot` of the working array, as stored there earlier in the step or block."""
+        return self._new('v', 'wld', (), slot, level='step')
+
     # ----------------------------------------------------------------- constants
     def zero(self):
         return self._const(('zero',), 'v', 'zero')

@@ -64,8 +64,7 @@ ZK_INLINE typename VecOps<T>::V rowBroadcast(const T* p) {
 // Entry i of the unit-root pool from `pool` on (a pointer to one of its entries), in every 128-bit
 // segment.
 ZK_INLINE VecOps<Element>::V rowPool(const Element* pool, int i) {
-    using O = VecOps<Element>;
-    return svld1rq(O::all(), O::mem(pool + KernelConstants<Element>::perEntry * i));
+    return VecOps<Element>::poolAt(pool + KernelConstants<Element>::perEntry * i);
 }
 
 template <int R>

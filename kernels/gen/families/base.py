@@ -17,6 +17,33 @@ _ALIASES = [('V', re.compile(r'^ *using V = O::V;\n', re.M)),
             ('M90', re.compile(r'^ *constexpr int M90 = .*;\n', re.M))]
 
 
+# The immediate vector-length offsets that loads and stores use: 0 .. 7 from a window
+# pointer, one pointer per further 8 vectors (the instructions take -8 .. 7, but the
+# compiler turns some negative ones into a subtraction of its own).
+VNUM_REACH = 8
+
+
+def window(ptr, j, r=0):
+    """The name of the pointer VNUM_REACH j vectors (and r complex values) after `ptr`."""
+    return ptr + ('%d' % j if j else '') + ('_%d' % r if r else '')
+
+
+def work_declaration(slots, of):
+    """The working array of `slots` whole-vector entries of a step or block: clang keeps an
+    entry, used at a constant index, in a register or in a stack slot of its own as register
+    pressure asks, rather than forming an address per entry."""
+    return 'typename O::Stored work[%d];  // the working array of a %s' % (slots, of)
+
+
+def work_access(v, body):
+    """The C++ of a working-array load (an expression) or store (a statement), else None."""
+    if v.op == 'wld':
+        return 'work[%d]' % v.imm
+    if v.op == 'wst':
+        return 'work[%d] = %s;' % (v.imm, body.n(v.args[0]))
+    return None
+
+
 def drop_unused_aliases(text):
     for name, declaration in _ALIASES:
         rest = declaration.sub('', text, count=1)

@@ -9,7 +9,7 @@ from emit import Body
 from ir import Kernel
 import sim
 
-from families.base import HEADER, Family
+from families.base import HEADER, VNUM_REACH, Family, window
 
 # In a transform of at least WINDOWS_FROM vectors, the loads and stores at a multiple of the
 # vector length address their point with the immediate vector offsets 0 .. 7, from `in` or
@@ -18,7 +18,6 @@ from families.base import HEADER, Family
 # double-precision transform would hold 31 offsets in general registers and spill them and
 # the stack pointer's offset. The smaller ones keep their offset registers, which cost
 # nothing per transform.
-VNUM_REACH = 8
 WINDOWS_FROM = 32
 
 BLOCK_SIZES = {
@@ -103,16 +102,12 @@ class BlockFamily(Family):
             return None
         return divmod(p // kernel.L, VNUM_REACH)
 
-    @staticmethod
-    def _window(ptr, j):
-        return ptr + ('%d' % j if j else '')
-
     def expr(self, v, body):
         if v.op == 'ld':
             p, w = v.imm
             at = self._vnum(body.kernel, v)
             if at is not None:
-                return 'O::ldAt<%d>(%s, %d)' % (w, self._window('in', at[0]), at[1])
+                return 'O::ldAt<%d>(%s, %d)' % (w, window('in', at[0]), at[1])
             return 'O::ld<%d>(in + %d)' % (w, 2 * p)
         if v.op == 'lds':
             return 'in[%d]' % v.imm
@@ -123,7 +118,7 @@ class BlockFamily(Family):
             p, w = v.imm
             at = self._vnum(body.kernel, v)
             if at is not None:
-                return 'O::stAt<%d>(%s, %d, %s);' % (w, self._window('out', at[0]), at[1],
+                return 'O::stAt<%d>(%s, %d, %s);' % (w, window('out', at[0]), at[1],
                                                      body.n(v.args[0]))
             return 'O::st<%d>(out + %d, %s);' % (w, 2 * p, body.n(v.args[0]))
         return 'out[%d] = %s;' % (v.imm, body.n(v.args[0]))
@@ -136,7 +131,7 @@ class BlockFamily(Family):
             if at is None or at[0] == 0:
                 continue
             ptr, const = ('in', 'const ') if v.op == 'ld' else ('out', '')
-            name = self._window(ptr, at[0])
+            name = window(ptr, at[0])
             decls[name] = '%sT* const %s = opaque(%s + %d);' % (const, name, ptr,
                                                        2 * kernel.L * VNUM_REACH * at[0])
         return [decls[n] for n in sorted(decls)]

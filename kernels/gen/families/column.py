@@ -22,7 +22,7 @@ from emit import Body
 from ir import P90, Kernel
 import sim
 
-from families.base import HEADER, Family
+from families.base import HEADER, Family, work_access, work_declaration
 
 COL_SIZES = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 20, 21, 22, 24, 25, 26,
              27, 28, 30, 32, 33, 35, 36, 40, 42, 45, 64]
@@ -105,14 +105,6 @@ class ColumnKernel(Kernel):
         """Stores (indices, values) groups as they come, each in ascending index order."""
         for idx, vals in groups:
             self.store_each(sorted(zip(idx, vals), key=lambda t: t[0]))
-
-    def work_store(self, slot, v):
-        """v to entry `slot` of the step's working array (a stack array of whole vectors)."""
-        self._new(None, 'wst', (v,), slot, level='step')
-
-    def work_load(self, slot):
-        """Entry `slot` of the working array, as stored there earlier in the step."""
-        return self._new('v', 'wld', (), slot, level='step')
 
 
 class LazyPoints:
@@ -269,7 +261,7 @@ class ColumnFamily(Family):
         if v.op == 'twmul':
             return 'O::template twmul<W, %s>(%s)' % (P90, ', '.join(n(a) for a in v.args))
         if v.op == 'wld':
-            return 'work[%d]' % v.imm
+            return work_access(v, body)
         if v.op == 'sv' and v.level == 'step':
             return 'io.template scaleVec<S>()'
         if v.op == 'pool' and v.level == 'step':
@@ -280,7 +272,7 @@ class ColumnFamily(Family):
 
     def stmt(self, v, body):
         if v.op == 'wst':
-            return 'work[%d] = %s;' % (v.imm, body.n(v.args[0]))
+            return work_access(v, body)
         return 'io.template st<%d>(%s);' % (v.imm, body.n(v.args[0]))
 
     def emit(self, kernel, tables, source):
@@ -289,15 +281,7 @@ class ColumnFamily(Family):
                  '        [[maybe_unused]] constexpr bool W = K == colTwid;']
         slots = [v.imm for v in kernel.ops if v.op == 'wst' and v.id in body.live]
         if slots:
-            # Whole-vector elements at constant indices: clang keeps an entry in a register
-            # or spills it as register pressure asks, rather than forming an address per
-            # entry.
-            extra.append('        typename O::Stored work[%d];  // the working array of a step'
-                         % (max(slots) + 1))
-        pool_in_step = any(v.op == 'pool' and v.level == 'step' and v.id in body.live
-                           for v in kernel.ops)
-        twiddles_in_step = any(v.op == 'gtw' and v.level == 'step' and v.id in body.live
-                               for v in kernel.ops)
+            extra.append('        ' + work_declaration(max(slots) + 1, 'step'))
         lines = body.open_run(
             '%d-point column transform, one vector step (%s).' % (kernel.n, source), 'ColBody',
             'bool F, int K, class Shell', 'Shell&& shell', extra)
@@ -306,12 +290,14 @@ class ColumnFamily(Family):
         lines.append('            steps([&](const auto& io) ZK_LAMBDA_INLINE {')
         lines += body.level_lines('step', ' ' * 16)
         lines += ['            });', '        });', '    }']
-        if pool_in_step:
-            lines.append('    static constexpr bool poolInStep = true;  // reads pool entries in the step')
-        if twiddles_in_step:
-            lines.append('    static constexpr bool twiddlesInStep = true;  // reads column twiddles in the step')
-        if any(v.op == 'sv' and v.level == 'step' and v.id in body.live for v in kernel.ops):
-            lines.append('    static constexpr bool scaleInStep = true;  // reads the scale factor in the step')
+        # What the body reads in the step rather than once per call or run of steps, for
+        # the shell to hide the pointers it reads them through in every step.
+        for op, flag, what in (('pool', 'poolInStep', 'pool entries'),
+                               ('gtw', 'twiddlesInStep', 'column twiddles'),
+                               ('sv', 'scaleInStep', 'the scale factor')):
+            if any(v.op == op and v.level == 'step' and v.id in body.live for v in kernel.ops):
+                lines.append('    static constexpr bool %s = true;  // reads %s in the step'
+                             % (flag, what))
         lines.append('};')
         inst = 'ZELK_COL_KERNELS(%d)' if kernel.n > 1 else 'ZELK_COL_KERNELS_WITHOUT_TWIDDLES(%d)'
         return '\n'.join(lines) + '\n\n' + inst % kernel.n + '\n'

@@ -35,7 +35,7 @@ from emit import Body
 from ir import Kernel
 import sim
 
-from families.base import HEADER, Family
+from families.base import HEADER, VNUM_REACH, Family, window, work_access, work_declaration
 
 ROW_SIZES = [2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 15, 16, 18, 20, 21, 24, 32, 64]
 GROUP_MULTADDS = 30 + 10
@@ -59,9 +59,6 @@ RESIDUE_POINTERS = 20
 # Stores of points k >= STORE_SPAN go through a pointer out + (k - k mod STORE_SPAN) stride
 # formed once per block, so that a kernel holds at most STORE_SPAN - 1 stride multiples.
 STORE_SPAN = 16
-# The immediate vector-length offsets in use: 0 .. 7 (the instructions take -8 .. 7, but the
-# compiler turns some negative ones into a subtraction of their own).
-VNUM_REACH = 8
 
 
 def tail_row_length(R, L):
@@ -120,14 +117,6 @@ class RowKernel(Kernel):
         """v stored at addr = (pointer, k): pointer + k stride (in the tail its first rem
         lanes); the model's output `point`."""
         self._new(None, 'mst', (v,), (addr, tail, point), level='step')
-
-    def work_store(self, slot, v):
-        """v to entry `slot` of the block's working array (a stack array of whole vectors)."""
-        self._new(None, 'wst', (v,), slot, level='step')
-
-    def work_load(self, slot):
-        """Entry `slot` of the working array, as stored there earlier in the block."""
-        return self._new('v', 'wld', (), slot, level='step')
 
     def block_column(self, i, q, again=False):
         """Column i's points q L .. q L + L - 1 of a block (fewer at the end of the row);
@@ -325,7 +314,7 @@ class RowFamily(Family):
             _, w, cond, _ = v.imm
             at = self._vnum(body.kernel, v)
             if at is not None:
-                return 'O::ldAt<%d>(%s, %d)' % (w, self._window(*at[:3]), at[3])
+                return 'O::ldAt<%d>(%s, %d)' % (w, window(at[0], at[2], at[1]), at[3])
             if cond is None:
                 return 'O::ld<%d>(%s)' % (w, self._addr(v))
             return 'rowLoad<%d>(%s, %s)' % (w, cond, self._addr(v))
@@ -333,7 +322,7 @@ class RowFamily(Family):
             i = body.tables.pool_index(v.imm[0])
             return 'rowPool(%s, %d)' % self._pool(body.kernel, i)
         if v.op == 'wld':
-            return 'work[%d]' % v.imm
+            return work_access(v, body)
         if v.op == 'mbc':
             held, k = v.imm
             if held:
@@ -343,7 +332,7 @@ class RowFamily(Family):
 
     def stmt(self, v, body):
         if v.op == 'wst':
-            return 'work[%d] = %s;' % (v.imm, body.n(v.args[0]))
+            return work_access(v, body)
         _, tail, _ = v.imm
         if tail:
             return 'rowStoreFirst(pr, %s, %s);' % (self._addr(v), body.n(v.args[0]))
@@ -376,10 +365,6 @@ class RowFamily(Family):
         return 'pool%d' % (i - i % VNUM_REACH), i % VNUM_REACH
 
     @staticmethod
-    def _window(ptr, r, j):
-        return ptr + ('%d' % j if j else '') + ('_%d' % r if r else '')
-
-    @staticmethod
     def _addr(v):
         ptr, c = v.imm[0]
         if v.op == 'mld' and ptr != 'd':
@@ -400,9 +385,7 @@ class RowFamily(Family):
             self._pointers_of(kernel, body, v, local.setdefault(kernel.sections[v.id], {}),
                               offsets, slots)
         for sec, n in slots.items():
-            # Whole-vector elements at constant indices: clang keeps an entry in a register
-            # or in a stack slot of its own as register pressure asks.
-            local[sec]['work'] = 'typename O::Stored work[%d];  // the working array of a block' % n
+            local[sec]['work'] = work_declaration(n, 'block')
         calls = ['        const int64_t %s%d = %s;' % o for o in sorted(offsets)]
         return calls, local
 
@@ -423,7 +406,7 @@ class RowFamily(Family):
                 # A copy of its own (the compiler merges copies of the same value).
                 sec[ptr] = 'const T* const in_again = opaque(in);'
             if at is not None and (at[1] or at[2]):
-                name = self._window(*at[:3])
+                name = window(at[0], at[2], at[1])
                 sec[name] = 'const T* const %s = opaque(%s + %d);' % (
                     name, ptr, 2 * (at[1] + at[2] * VNUM_REACH * kernel.L))
             return
