@@ -24,12 +24,6 @@ int32_t cacheSizeKiB(const Configuration& config, Parameter parameter, int level
     return configured > 0 ? configured : detectDataCache(level).sizeKiB;
 }
 
-// A rank whose signed reading is negative describes no array of dimensions: such a request
-// is answered as an invalid one without reading dims.
-constexpr bool rankInRange(uint64_t rank) {
-    return rank <= uint64_t(int64Max);
-}
-
 // Query answer shared by both factories once the records of the shape are in the list from
 // start on: a shape whose sizes or tables are not addressable is answered as an invalid one;
 // then a cache lookup or the size.
@@ -109,7 +103,7 @@ template <class T>
 int64_t FftSeqFactoryCC<T>::query(uint64_t rank, const FftDim* dims, bool outOfPlace, int flags,
                                   FactorList& list, TwiddleBuffer<T>& cached) {
     if (rank == 0) return 0;
-    if (!rankInRange(rank)) {
+    if (!rankServed(rank)) {
         list.push_back(0);
         return 0;
     }
@@ -129,7 +123,7 @@ int FftSeqFactoryCC<T>::factorRecords(uint64_t rank, const FftDim* dims, bool ou
 
 template <class T>
 bool FftSeqFactoryCC<T>::roundUp(uint64_t rank, FftDim* dims, bool outOfPlace) const {
-    if (rank == 0 || !rankInRange(rank)) return false;
+    if (rank == 0 || !rankServed(rank)) return false;
     const bool changed = roundOuterDims<T>(rank, dims);
     int64_t& n = dims[rank - 1].n;
     const int64_t next = lastContiguous(rank, dims, outOfPlace) ? nextContiguousLength<T>(n)
@@ -140,7 +134,7 @@ bool FftSeqFactoryCC<T>::roundUp(uint64_t rank, FftDim* dims, bool outOfPlace) c
 template <class T>
 int64_t FftSeqFactoryCC<T>::twiddleSizeFor(uint64_t rank, const FftDim* dims,
                                            const int32_t* factors, bool outOfPlace) const {
-    if (!rankInRange(rank)) return 0;
+    if (!rankServed(rank)) return 0;
     return std::max<int64_t>(checkedTwiddleSize(rank, dims, nullptr, factors, outOfPlace), 0);
 }
 
@@ -148,7 +142,7 @@ template <class T>
 int64_t FftSeqFactoryCC<T>::checkedTwiddleSize(uint64_t rank, const FftDim* dims, const FftBatch* batch,
                                                const int32_t* factors, bool outOfPlace) const {
     if (rank == 0) return 0;
-    if (!rankInRange(rank)) return -1;
+    if (!rankServed(rank)) return -1;
     const bool contiguous = lastContiguous(rank, dims, outOfPlace);
     const DataLayout layout = rank == 1 && !contiguous ? DataLayout::ComplexColumns : DataLayout::Complex;
     return fittingTwiddleSize<T>(rank, dims, layout, batch, outOfPlace, contiguous ? contiguousLast : allStrided,
@@ -238,7 +232,7 @@ template <class T>
 int64_t FftSeqFactoryRC<T>::query(uint64_t rank, const FftDim* dims, bool outOfPlace, int flags,
                                   FactorList& list, TwiddleBuffer<T>& cached) {
     if (rank == 0) return 0;
-    if (!rankInRange(rank)) {
+    if (!rankServed(rank)) {
         list.push_back(0);
         return 0;
     }
@@ -269,7 +263,7 @@ int FftSeqFactoryRC<T>::factorRecords(uint64_t rank, const FftDim* dims, bool ou
 
 template <class T>
 bool FftSeqFactoryRC<T>::roundUp(uint64_t rank, FftDim* dims, bool) const {
-    if (rank == 0 || !rankInRange(rank)) return false;
+    if (rank == 0 || !rankServed(rank)) return false;
     const bool changed = roundOuterDims<T>(rank, dims);
     int64_t& n = dims[rank - 1].n;
     constexpr int64_t E = elementsPerVector<T>;
@@ -294,7 +288,7 @@ template <class T>
 int64_t FftSeqFactoryRC<T>::checkedTwiddleSize(uint64_t rank, const FftDim* dims, const FftBatch* batch,
                                                const int32_t* factors, bool outOfPlace) const {
     if (rank == 0) return 0;
-    if (!rankInRange(rank)) return -1;
+    if (!rankServed(rank)) return -1;
     return fittingTwiddleSize<T>(rank, dims, outOfPlace ? DataLayout::RealOoplace : DataLayout::RealInplace,
                                  batch, outOfPlace, realFactorMode<T>(dims[rank - 1].n), factors);
 }
@@ -325,16 +319,18 @@ std::unique_ptr<SplitC2RPlan<T>> FftSeqFactoryRC<T>::createSplitC2R(uint64_t ran
                                                                    const FftBatch* batch,
                                                                    const int32_t* factors,
                                                                    TwiddleBuffer<T>& buffer) {
-    if (rank == 0 || !rankInRange(rank) || !batch) return nullptr;
+    if (rank == 0 || !rankServed(rank) || !batch) return nullptr;
     if (!requestSizesFit<T>(rank, dims, DataLayout::SplitStage, batch, true)) return nullptr;
     // A stage's strides place its rows and lastBins entries and are no real layout: its
     // records are those that the out-of-place query gives its lengths at the default strides
-    // (a negative stride, which no query accepts, is kept and gives none).
+    // (a negative stride, which no query accepts, is kept and gives none). The last
+    // dimension's inStride is read by no stage and is not compared: a host may leave it unset.
     std::vector<FftDim> lengths(dims, dims + rank);
     for (FftDim& d : lengths) {
         d.inStride = std::min<int64_t>(d.inStride, 0);
         d.outStride = std::min<int64_t>(d.outStride, 0);
     }
+    lengths.back().inStride = 0;
     FactorList own;
     if (!this->ownRecords(rank, lengths.data(), true, factors, own)) return nullptr;
     auto stage = sve256::createSplitC2R<T>(*this, int64_t(rank), dims, batch, own.data(), buffer);

@@ -24,6 +24,17 @@ std::string factoryName(const char* family);
 template <class T>
 class FftSeqFactoryCC;
 
+// The highest rank that the factories plan. Each dimension of length 2 or more at least
+// doubles an array's elements and no array holds 2^62 of them, so only length-1 dimensions
+// reach beyond it; but create builds one composite per dimension, recursively (out of place
+// with split stages of every lower rank), so such a shape would take the stack and the memory
+// of create without bound. A higher rank, a negative signed reading included, is an invalid
+// request, answered before any dimension or record is read.
+inline constexpr uint64_t maxRank = 64;
+constexpr bool rankServed(uint64_t rank) {
+    return rank <= maxRank;
+}
+
 // What both factories share. The host interface has an in-place and an out-of-place slot for
 // each question; both forward to one function of the derived factory D that takes the
 // placement as an argument: query, roundUp and twiddleSizeFor.
@@ -74,11 +85,10 @@ class FftSeqFactory : public Factory<T, In, std::complex<T>> {
     // Whether the host's list holds exactly the records that this factory's query gives the
     // shape in the placement; if so, records holds them. A list that a host can get wrong (of
     // another shape, placement, factory or precision, or corrupted) would size passes that
-    // its data does not have. A rank whose signed reading is negative describes no array of
-    // dimensions.
+    // its data does not have. A rank above maxRank gets no records.
     bool ownRecords(uint64_t rank, const FftDim* dims, bool outOfPlace, const int32_t* factors,
                     FactorList& records) {
-        if (int64_t(rank) < 0) return false;
+        if (!rankServed(rank)) return false;
         self().factorRecords(rank, dims, outOfPlace, records);
         return sameRecords(records, factors);
     }
@@ -88,11 +98,11 @@ class FftSeqFactory : public Factory<T, In, std::complex<T>> {
     const D& self() const { return static_cast<const D&>(*this); }
 
     // A list with a record that the factorisers never write is answered as an invalid
-    // request, before any word past its header is read; so is a rank whose signed reading is
-    // negative, before any record or dimension is read.
+    // request, before any word past its header is read; so is a rank above maxRank, before
+    // any record or dimension is read.
     int64_t twiddleSizeOf(uint64_t rank, const FftDim* dims, const int32_t* factors,
                           bool outOfPlace) const {
-        if (int64_t(rank) < 0 || !wellFormedRecords<T>(rank, factors)) return 0;
+        if (!rankServed(rank) || !wellFormedRecords<T>(rank, factors)) return 0;
         return self().twiddleSizeFor(rank, dims, factors, outOfPlace);
     }
 
@@ -183,8 +193,7 @@ class alignas(64) FftSeqFactoryCC final
     int64_t twiddleSizeFor(uint64_t rank, const FftDim* dims, const int32_t* factors,
                            bool outOfPlace) const;
     // The twiddle size of the records of a request (with or without its batch), or -1 when
-    // some size of the request is not addressable; 0 at rank 0. Rank -1 (the signed reading
-    // of the host's rank, as create passes it on) is a column plan over dims[0].
+    // some size of the request is not addressable or its rank is above maxRank; 0 at rank 0.
     int64_t checkedTwiddleSize(uint64_t rank, const FftDim* dims, const FftBatch* batch,
                                const int32_t* factors, bool outOfPlace) const;
 
@@ -245,7 +254,7 @@ class alignas(64) FftSeqFactoryRC final : public FftSeqFactory<T, T, FftSeqFacto
     int64_t twiddleSizeFor(uint64_t rank, const FftDim* dims, const int32_t* factors,
                            bool outOfPlace) const;
     // The twiddle size of the records of a request (with or without its batch), or -1 when
-    // some size of the request is not addressable; 0 at rank 0.
+    // some size of the request is not addressable or its rank is above maxRank; 0 at rank 0.
     int64_t checkedTwiddleSize(uint64_t rank, const FftDim* dims, const FftBatch* batch,
                                const int32_t* factors, bool outOfPlace) const;
 

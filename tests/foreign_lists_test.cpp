@@ -161,7 +161,8 @@ class ForeignLists : public ::testing::TestWithParam<Request> {};
 
 // Every list but the request's own (or one that starts with its words) gives no plan, on
 // the plain and the cached road, and writes nothing; a negative stride with the list of the
-// shape without it gives none either.
+// shape without it gives none either, but in the one field that nothing reads (the
+// inStride of a stage's last dimension).
 TEST_P(ForeignLists, GiveNoPlanAndWriteNothing) {
     const Request& r = GetParam();
     int64_t size = 0;
@@ -177,7 +178,8 @@ TEST_P(ForeignLists, GiveNoPlanAndWriteNothing) {
             SCOPED_TRACE("negative stride in dimension " + std::to_string(d) + (output ? " out" : " in"));
             std::vector<FftDim> negative = r.dims;
             (output ? negative[d].outStride : negative[d].inStride) = -2;
-            EXPECT_FALSE(createsFrom(r, negative, own, 0, size));
+            const bool unread = r.family == Family::Stage && d + 1 == r.dims.size() && !output;
+            EXPECT_EQ(createsFrom(r, negative, own, 0, size), unread);
         }
 }
 

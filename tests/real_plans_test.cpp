@@ -4,6 +4,7 @@
 // the twiddle buffer and the twiddle cache.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -389,6 +390,12 @@ struct HostStage {
     std::unique_ptr<SplitC2RPlan<T>> stage;
 };
 
+// A stage request with the lengths its list is queried for.
+struct QueriedStage {
+    StageRequest stage;
+    std::vector<FftDim> queried;
+};
+
 HostStage createStage(RealFactory& factory, const StageRequest& q, const std::vector<FftDim>& queried) {
     HostStage s;
     TwiddleBuffer<T> none;
@@ -501,16 +508,43 @@ TEST(SplitStages, LastBinsWithGaps) {
     }
 }
 
+// Slot 13 reads no inStride in a stage's last dimension ({n, unused, c}): whatever a host
+// leaves there, it gets the stage of the documented value, which computes the same bits.
+TEST(SplitStages, LastInStrideIsNotRead) {
+    auto factory = makeReal();
+    const QueriedStage cases[] = {
+        {{{{100, 1, 1}}, {3, 0, 0}, 0}, {{100, 0, 0}}},
+        {{{{5, 4, 6}, {4, 1, 3}}, {3, 5 * 4, 2}, 2}, {{5, 0, 0}, {4, 0, 0}}},
+        {{{{3, 4 * 6, 4 * 17}, {4, 6, 17}, {4, 1, 8}}, {8, 3 * 4 * 6 + 2, 2}, 2},
+         {{3, 0, 0}, {4, 0, 0}, {4, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        const StageRequest& q = c.stage;
+        SCOPED_TRACE("stage of rank " + std::to_string(q.dims.size()) + " over n " + std::to_string(q.n()));
+        const HostStage documented = createStage(*factory, q, c.queried);
+        ASSERT_NE(documented.stage, nullptr);
+        const std::vector<T> spectra = realData(q.lengths(), q.items(), uint32_t(q.n())).spectra;
+        const std::vector<T> want = executeStage(*documented.stage, q, spectra);
+        for (int64_t unset : {int64_t(0), int64_t(-2), std::numeric_limits<int64_t>::min(),
+                              std::numeric_limits<int64_t>::max()}) {
+            SCOPED_TRACE("last inStride " + std::to_string(unset));
+            StageRequest u = q;
+            u.dims.back().inStride = unset;
+            const HostStage s = createStage(*factory, u, c.queried);
+            ASSERT_NE(s.stage, nullptr);
+            EXPECT_EQ(typeOf(*s.stage), typeOf(*documented.stage));
+            EXPECT_TRUE(sameBits(executeStage(*s.stage, u, spectra), want));
+        }
+    }
+}
+
 // Slot 13's stages read no imaginary part of a real bin either, neither in the rows nor in
 // lastBins: leaves of pair-packed and half-length rows, whose every row is perturbed, and
 // composite stages with dense and with strided lastBins, perturbed at the rows of index 0 in
 // the dimensions they transform.
 TEST(SplitStages, IgnoreImaginaryPartsOfRealBins) {
     auto factory = makeReal();
-    const struct {
-        StageRequest stage;
-        std::vector<FftDim> queried;
-    } cases[] = {
+    const QueriedStage cases[] = {
         {{{{2, 1, 1}}, {3, 0, 0}, 0}, {{2, 0, 0}}},
         {{{{4, 1, 1}}, {3, 0, 0}, 0}, {{4, 0, 0}}},
         {{{{9, 1, 1}}, {3, 0, 0}, 0}, {{9, 0, 0}}},

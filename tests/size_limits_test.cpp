@@ -1,14 +1,18 @@
 // Requests at the edge of int64: lengths, strides, counts, distances and ranks whose sizes
 // no longer fit are refused by the queries, the twiddle-size slots and the creates; those
 // that still fit get plans that report their exact sizes and names. Plans are created on a
-// twiddle buffer that is already written, so that no writer runs on the huge ranges.
+// twiddle buffer that is already written, so that no writer runs on the huge ranges. Ranks
+// above 64 are refused whatever their dimensions; rank 64 plans on a small thread stack.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "tests/plan_harness.h"
 #include "tests/test_support.h"
 
 namespace zelk::fft::testing {
@@ -110,6 +114,9 @@ TEST(SizeLimits, HugeShapesThroughQueryAndCreate) {
         {"strided 2^57", false, {{p2(57), 4, 4}}, one, Answer::CreateRefused},
         {"strided 2^52", false, {{stridedN, 4, 4}}, one, Answer::Planned, std::to_string(stridedN) + "_v1",
          2 * stridedN * E},
+        // 2 2^(top-3) E elements of work memory: 2^64 in half precision, which wraps to 0 in
+        // int64 arithmetic, and more bytes than int64 holds in the others.
+        {"strided 2^(top-3)", false, {{p2(top - 3), 4, 4}}, one, Answer::CreateRefused},
         // Ranks.
         {"rank top-1 of length 2", false, overRank, one, Answer::Refused},
         {"rank 64 of length 2", false, std::vector<FftDim>(64, FftDim{2, 0, 0}), one, Answer::Refused},
@@ -160,14 +167,14 @@ TEST(SizeLimits, HugeShapesThroughQueryAndCreate) {
     }
 }
 
-// A rank whose signed reading is negative describes no dimensions: nothing reads dims or
-// the factors, every answer is that of an invalid request (rank -1 included, which the
-// builders take internally for a column plan).
-TEST(SizeLimits, RanksBeyondInt64) {
+// A rank above 64 (a negative signed reading included) is an invalid request: nothing reads
+// dims or the factors, every answer is that of an invalid request (rank -1 included, which
+// the builders take internally for a column plan).
+TEST(SizeLimits, RanksAbove64ReadNothing) {
     const auto complex = makeComplex();
     const auto real = makeReal();
     const FftBatch one{1, 0, 0};
-    for (uint64_t rank : {uint64_t(1) << 63, ~uint64_t(1), ~uint64_t(0)}) {
+    for (uint64_t rank : {uint64_t(65), uint64_t(100000), uint64_t(1) << 63, ~uint64_t(1), ~uint64_t(0)}) {
         SCOPED_TRACE(rank);
         const auto answers = [&](auto& f) {
             for (bool outOfPlace : {false, true}) {
@@ -188,6 +195,106 @@ TEST(SizeLimits, RanksBeyondInt64) {
         };
         answers(*complex);
         answers(*real);
+    }
+}
+
+// Runs f on a new thread whose stack is only the given size, as on a host's worker thread.
+void onThreadWithStack(size_t bytes, const std::function<void()>& f) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
+    pthread_t thread;
+    const auto body = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&f)), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attr);
+}
+
+// Length-1 dimensions add no element, so every size of a deep shape fits; but create builds
+// one composite per dimension. Up to rank 64 such a shape plans and computes the transform
+// of its last dimension, on a thread with a 256 KiB stack; above, every operation answers
+// an invalid request without building anything (create used to overflow that stack from
+// rank 800, and the main thread's at 30000).
+TEST(SizeLimits, DeepRanksOfLengthOne) {
+    constexpr int64_t n = 8;
+    const FftBatch three{3, 0, 0};
+    for (uint64_t rank : {64, 65, 1000, 100000}) {
+        std::vector<FftDim> dims(rank, FftDim{1, 0, 0});
+        dims.back().n = n;
+        const bool served = rank <= 64;
+        for (bool real : {false, true})
+            for (bool outOfPlace : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "rank " << rank << (real ? " real" : " complex")
+                                                  << (outOfPlace ? " out of place" : " in place"));
+                onThreadWithStack(256 << 10, [&] {
+                    withFactory(real, [&](auto& f) {
+                        FactorList list;
+                        TwiddleBuffer<T> cached;
+                        const int64_t size = outOfPlace ? f.queryOoplace(rank, dims.data(), 0, list, cached)
+                                                        : f.queryInplace(rank, dims.data(), 0, list, cached);
+                        if (served) EXPECT_EQ(list.size(), 2 * rank);
+                        else EXPECT_EQ(list, Record{0});
+                        EXPECT_EQ(outOfPlace ? f.twiddleSizeOoplace(rank, dims.data(), list.data())
+                                             : f.twiddleSizeInplace(rank, dims.data(), list.data()),
+                                  size);
+                        std::vector<FftDim> rounded = dims;
+                        EXPECT_FALSE(outOfPlace ? f.roundUpOoplace(rank, rounded.data())
+                                                : f.roundUpInplace(rank, rounded.data()));
+                        HostTwiddles twiddles(size);
+                        const bool planned =
+                            outOfPlace ? bool(f.createOoplace(rank, dims.data(), &three, 0, list.data(), twiddles.handle))
+                                       : bool(f.createInplace(rank, dims.data(), &three, 0, list.data(), twiddles.handle));
+                        EXPECT_EQ(planned, served);
+                        if (real) {
+                            // The split stage of the same lengths, on the out-of-place list.
+                            FactorList stageList;
+                            HostTwiddles stageTwiddles(f.queryOoplace(rank, dims.data(), 0, stageList, cached));
+                            std::vector<FftDim> stage = dims;
+                            stage.back() = {n, 1, 1};
+                            EXPECT_EQ(f.createSplitC2R(rank, stage.data(), &three, stageList.data(),
+                                                       stageTwiddles.handle) != nullptr,
+                                      served);
+                        }
+                    });
+                    if (!served) return;
+                    // Each item is transformed along its last dimension, run on the same thread
+                    // as a host would.
+                    if (real) {
+                        const RealHostPlan p = createRealPlan(*makeReal(), RealRequest{dims, three, outOfPlace});
+                        ASSERT_TRUE(p);
+                        const std::vector<T> x = randomValues(size_t(3 * n), 11);
+                        const std::vector<T> spectra = executeReal(p, true, nullptr, x);
+                        std::vector<Wide> forward, backward;
+                        for (int64_t t = 0; t < 3; ++t) {
+                            const auto X = realForwardReference(std::vector<T>(x.begin() + t * n, x.begin() + (t + 1) * n), {n});
+                            for (Wide v : interleaved(X)) forward.push_back(v);
+                            std::vector<WComplex> Y;
+                            for (int64_t k = 0; k <= n / 2; ++k)
+                                Y.emplace_back(Wide(spectra[size_t(t * (n + 2) + 2 * k)]),
+                                               Wide(spectra[size_t(t * (n + 2) + 2 * k + 1)]));
+                            for (Wide v : realBackwardReference(Y, {n})) backward.push_back(v);
+                        }
+                        EXPECT_LE(normwiseDistance(spectra, forward), errorBound(n, 6.0)) << "forward";
+                        EXPECT_LE(normwiseDistance(executeReal(p, false, nullptr, spectra), backward), errorBound(n, 6.0))
+                            << "backward";
+                    } else {
+                        const HostPlan p = createPlan(*makeComplex(), Layout{n, 3, 0, 0, dims}, outOfPlace);
+                        ASSERT_TRUE(p);
+                        Items x;
+                        for (uint32_t t = 0; t < 3; ++t) x.push_back(randomValues(size_t(2 * n), 20 + t));
+                        for (bool forward : {true, false}) {
+                            const Items y = execute(p, forward, nullptr, x);
+                            for (size_t t = 0; t < 3; ++t)
+                                EXPECT_LE(relativeError(y[t].data(), referenceDft(x[t].data(), n, forward)),
+                                          errorBound(n, 4.0))
+                                    << "item " << t << (forward ? " forward" : " backward");
+                        }
+                    }
+                });
+            }
     }
 }
 

@@ -25,7 +25,8 @@ class Factory {
     virtual ~Factory() = default;
 
     // Appends the factor records of the shape to list and returns the number of twiddle
-    // elements the host must allocate, or 0 (with cached filled) on a twiddle-cache hit.
+    // elements the host must allocate, or 0 (with cached filled) on a twiddle-cache hit. A
+    // rank above 64 is an invalid request to the queries, roundings, twiddle sizes and creates.
     virtual int64_t queryInplace(uint64_t rank, const FftDim* dims, int flags, FactorList& list,
                                  TwiddleBuffer<T>& cached) = 0;
     // The plan of the shape, or an empty pointer when the request is not supported.
