@@ -222,7 +222,7 @@ def main(argv):
                     failed = True
                     continue
                 per = (high - low) / (extra * shape.transforms)
-                print("%-5s %-24s %-26s %12.0f %10.0f %7.2f" % (
+                print("%-5s %-24s %-26s %12.0f %10.2f %7.2f" % (
                     lib, shape.text, field(out, "factors"), per, bound, per / bound), flush=True)
                 if by_function:
                     for name, insns in breakdown(lib, shape.text, extra, shape.transforms, outofplace, counter,

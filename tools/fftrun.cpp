@@ -49,7 +49,7 @@ const char* const usage =
     "  --fingerprint  run each transform once on the fixed input and print one line per\n"
     "            shape: the plan's name and a 64-bit hash of every byte of its output array\n"
     "            (nothing else; two builds give the same lines exactly when their results\n"
-    "            are bit-identical)"
+    "            are bit-identical)\n"
     "  With no shape, a small default set; with no --lib, the three plug-ins next to fftrun.\n"
     "  Times are wall-clock times of this process (under an emulator they say nothing of the\n"
     "  hardware).\n";
