@@ -134,7 +134,6 @@ bool FftSeqFactoryCC<T>::roundUp(uint64_t rank, FftDim* dims, bool outOfPlace) c
 template <class T>
 int64_t FftSeqFactoryCC<T>::twiddleSizeFor(uint64_t rank, const FftDim* dims,
                                            const int32_t* factors, bool outOfPlace) const {
-    if (!rankServed(rank)) return 0;
     return std::max<int64_t>(checkedTwiddleSize(rank, dims, nullptr, factors, outOfPlace), 0);
 }
 
@@ -142,7 +141,6 @@ template <class T>
 int64_t FftSeqFactoryCC<T>::checkedTwiddleSize(uint64_t rank, const FftDim* dims, const FftBatch* batch,
                                                const int32_t* factors, bool outOfPlace) const {
     if (rank == 0) return 0;
-    if (!rankServed(rank)) return -1;
     const bool contiguous = lastContiguous(rank, dims, outOfPlace);
     const DataLayout layout = rank == 1 && !contiguous ? DataLayout::ComplexColumns : DataLayout::Complex;
     return fittingTwiddleSize<T>(rank, dims, layout, batch, outOfPlace, contiguous ? contiguousLast : allStrided,
@@ -288,7 +286,6 @@ template <class T>
 int64_t FftSeqFactoryRC<T>::checkedTwiddleSize(uint64_t rank, const FftDim* dims, const FftBatch* batch,
                                                const int32_t* factors, bool outOfPlace) const {
     if (rank == 0) return 0;
-    if (!rankServed(rank)) return -1;
     return fittingTwiddleSize<T>(rank, dims, outOfPlace ? DataLayout::RealOoplace : DataLayout::RealInplace,
                                  batch, outOfPlace, realFactorMode<T>(dims[rank - 1].n), factors);
 }

@@ -193,7 +193,8 @@ class alignas(64) FftSeqFactoryCC final
     int64_t twiddleSizeFor(uint64_t rank, const FftDim* dims, const int32_t* factors,
                            bool outOfPlace) const;
     // The twiddle size of the records of a request (with or without its batch), or -1 when
-    // some size of the request is not addressable or its rank is above maxRank; 0 at rank 0.
+    // some size of the request is not addressable; 0 at rank 0. The rank is at most maxRank:
+    // the host-facing operations refuse the others first.
     int64_t checkedTwiddleSize(uint64_t rank, const FftDim* dims, const FftBatch* batch,
                                const int32_t* factors, bool outOfPlace) const;
 
@@ -254,7 +255,8 @@ class alignas(64) FftSeqFactoryRC final : public FftSeqFactory<T, T, FftSeqFacto
     int64_t twiddleSizeFor(uint64_t rank, const FftDim* dims, const int32_t* factors,
                            bool outOfPlace) const;
     // The twiddle size of the records of a request (with or without its batch), or -1 when
-    // some size of the request is not addressable or its rank is above maxRank; 0 at rank 0.
+    // some size of the request is not addressable; 0 at rank 0. The rank is at most maxRank:
+    // the host-facing operations refuse the others first.
     int64_t checkedTwiddleSize(uint64_t rank, const FftDim* dims, const FftBatch* batch,
                                const int32_t* factors, bool outOfPlace) const;
 

@@ -225,46 +225,40 @@ TEST(SizeLimits, DeepRanksOfLengthOne) {
         std::vector<FftDim> dims(rank, FftDim{1, 0, 0});
         dims.back().n = n;
         const bool served = rank <= 64;
+        // The answers of a host's plan p (a HostPlan or a RealHostPlan) and of the factory's
+        // other operations on the shape.
+        const auto answers = [&](auto& f, const auto& p, bool outOfPlace) {
+            if (served) EXPECT_EQ(p.list.size(), 2 * rank);
+            else EXPECT_EQ(p.list, Record{0});
+            EXPECT_EQ(outOfPlace ? f.twiddleSizeOoplace(rank, dims.data(), p.list.data())
+                                 : f.twiddleSizeInplace(rank, dims.data(), p.list.data()),
+                      p.twiddles.size);
+            std::vector<FftDim> rounded = dims;
+            EXPECT_FALSE(outOfPlace ? f.roundUpOoplace(rank, rounded.data()) : f.roundUpInplace(rank, rounded.data()));
+            EXPECT_EQ(bool(p), served);
+        };
         for (bool real : {false, true})
             for (bool outOfPlace : {false, true}) {
                 SCOPED_TRACE(::testing::Message() << "rank " << rank << (real ? " real" : " complex")
                                                   << (outOfPlace ? " out of place" : " in place"));
+                // Everything, the transforms included, runs on the small thread, as a host
+                // would run it.
                 onThreadWithStack(256 << 10, [&] {
-                    withFactory(real, [&](auto& f) {
-                        FactorList list;
-                        TwiddleBuffer<T> cached;
-                        const int64_t size = outOfPlace ? f.queryOoplace(rank, dims.data(), 0, list, cached)
-                                                        : f.queryInplace(rank, dims.data(), 0, list, cached);
-                        if (served) EXPECT_EQ(list.size(), 2 * rank);
-                        else EXPECT_EQ(list, Record{0});
-                        EXPECT_EQ(outOfPlace ? f.twiddleSizeOoplace(rank, dims.data(), list.data())
-                                             : f.twiddleSizeInplace(rank, dims.data(), list.data()),
-                                  size);
-                        std::vector<FftDim> rounded = dims;
-                        EXPECT_FALSE(outOfPlace ? f.roundUpOoplace(rank, rounded.data())
-                                                : f.roundUpInplace(rank, rounded.data()));
-                        HostTwiddles twiddles(size);
-                        const bool planned =
-                            outOfPlace ? bool(f.createOoplace(rank, dims.data(), &three, 0, list.data(), twiddles.handle))
-                                       : bool(f.createInplace(rank, dims.data(), &three, 0, list.data(), twiddles.handle));
-                        EXPECT_EQ(planned, served);
-                        if (real) {
-                            // The split stage of the same lengths, on the out-of-place list.
-                            FactorList stageList;
-                            HostTwiddles stageTwiddles(f.queryOoplace(rank, dims.data(), 0, stageList, cached));
-                            std::vector<FftDim> stage = dims;
-                            stage.back() = {n, 1, 1};
-                            EXPECT_EQ(f.createSplitC2R(rank, stage.data(), &three, stageList.data(),
-                                                       stageTwiddles.handle) != nullptr,
-                                      served);
-                        }
-                    });
-                    if (!served) return;
-                    // Each item is transformed along its last dimension, run on the same thread
-                    // as a host would.
                     if (real) {
-                        const RealHostPlan p = createRealPlan(*makeReal(), RealRequest{dims, three, outOfPlace});
-                        ASSERT_TRUE(p);
+                        const auto f = makeReal();
+                        const RealHostPlan p = createRealPlan(*f, RealRequest{dims, three, outOfPlace});
+                        answers(*f, p, outOfPlace);
+                        // The split stage of the same lengths, on the out-of-place list.
+                        FactorList stageList;
+                        TwiddleBuffer<T> cached;
+                        HostTwiddles stageTwiddles(f->queryOoplace(rank, dims.data(), 0, stageList, cached));
+                        std::vector<FftDim> stage = dims;
+                        stage.back() = {n, 1, 1};
+                        EXPECT_EQ(f->createSplitC2R(rank, stage.data(), &three, stageList.data(), stageTwiddles.handle) !=
+                                      nullptr,
+                                  served);
+                        if (!p) return;
+                        // Each item is the real transform of its row.
                         const std::vector<T> x = randomValues(size_t(3 * n), 11);
                         const std::vector<T> spectra = executeReal(p, true, nullptr, x);
                         std::vector<Wide> forward, backward;
@@ -281,8 +275,11 @@ TEST(SizeLimits, DeepRanksOfLengthOne) {
                         EXPECT_LE(normwiseDistance(executeReal(p, false, nullptr, spectra), backward), errorBound(n, 6.0))
                             << "backward";
                     } else {
-                        const HostPlan p = createPlan(*makeComplex(), Layout{n, 3, 0, 0, dims}, outOfPlace);
-                        ASSERT_TRUE(p);
+                        const auto f = makeComplex();
+                        const HostPlan p = createPlan(*f, Layout{n, 3, 0, 0, dims}, outOfPlace);
+                        answers(*f, p, outOfPlace);
+                        if (!p) return;
+                        // Each item is the transform of its row.
                         Items x;
                         for (uint32_t t = 0; t < 3; ++t) x.push_back(randomValues(size_t(2 * n), 20 + t));
                         for (bool forward : {true, false}) {
